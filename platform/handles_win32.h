@@ -1,0 +1,36 @@
+// Owners for the kernel and GDI handles the program holds.
+#pragma once
+
+#include "platform/unique_resource.h"
+
+#include <windows.h>
+
+namespace quillon::platform {
+
+struct kernel_handle_traits {
+    using value_type = HANDLE;
+    static HANDLE invalid() noexcept { return nullptr; }
+    static void close(HANDLE handle) noexcept { ::CloseHandle(handle); }
+};
+
+// For the calls that report failure as INVALID_HANDLE_VALUE, not null.
+struct file_handle_traits {
+    using value_type = HANDLE;
+    static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE handle) noexcept { ::CloseHandle(handle); }
+};
+
+template <typename Object>
+struct gdi_object_traits {
+    using value_type = Object;
+    static Object invalid() noexcept { return nullptr; }
+    static void close(Object object) noexcept { ::DeleteObject(object); }
+};
+
+using unique_handle = unique_resource<kernel_handle_traits>;
+using unique_file_handle = unique_resource<file_handle_traits>;
+using unique_font = unique_resource<gdi_object_traits<HFONT>>;
+using unique_brush = unique_resource<gdi_object_traits<HBRUSH>>;
+using unique_bitmap = unique_resource<gdi_object_traits<HBITMAP>>;
+
+}  // namespace quillon::platform

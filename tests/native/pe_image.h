@@ -1,0 +1,26 @@
+// Just enough of the PE format to check what a Windows exe needs to load.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon::testing {
+
+struct pe_summary {
+    std::uint16_t machine = 0;
+    bool pe32_plus = false;
+    std::uint16_t subsystem = 0;
+    std::uint16_t subsystem_major = 0;
+    std::uint16_t subsystem_minor = 0;
+    std::uint16_t os_major = 0;
+    std::uint16_t os_minor = 0;
+    std::vector<std::string> imported_dlls;                   // as written in the image
+    std::vector<std::pair<std::string, std::string>> imports;  // DLL, function name
+};
+
+// Empty when the bytes are not a PE image this reader understands.
+std::optional<pe_summary> read_pe(const std::vector<unsigned char>& image);
+
+}  // namespace quillon::testing

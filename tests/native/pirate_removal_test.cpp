@@ -1,0 +1,105 @@
+#include "check/known_paths.h"
+#include "platform/fake_machine.h"
+#include "tests/support/recording_view.h"
+#include "removal/pirate_removal.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quillon {
+namespace {
+
+using platform::operation;
+
+constexpr std::u16string_view success_text =
+    u"检测日志：\r\n\r\nPirate 2.0 木马已经终止。\r\nPirate 2.0 木马已经删除。";
+constexpr std::u16string_view failure_text =
+    u"检测日志：\r\n\r\nPirate 2.0 木马终止失败。\r\nPirate 2.0 木马删除失败。";
+constexpr std::u16string_view survivor_text =
+    u"检测日志：\r\n\r\nPirate 2.0 木马终止失败。\r\nPirate 2.0 木马已经删除。";
+
+struct removal_case {
+    const char* name;
+    std::function<void(platform::fake_machine&)> arrange;
+    std::u16string_view text;
+    colour text_colour;
+    bool file_left;
+};
+
+void add_file(platform::fake_machine& m) { m.paths.insert(std::u16string(pirate_image_file)); }
+
+TEST(PirateRemoval, EachOutcomeGivesItsExactTextAndColourWhateverTheColourBefore) {
+    const removal_case cases[] = {
+        {"file deleted, nothing running", add_file, success_text, black, false},
+        {"file deleted, processes ended",
+         [](auto& m) {
+             add_file(m);
+             m.processes = {{1, u"KartSvr.exe"}, {2, u"KARTSVR.EXE"}};
+         },
+         success_text, black, false},
+        {"no file, nothing running", [](auto&) {}, failure_text, red, false},
+        {"file locked",
+         [](auto& m) {
+             add_file(m);
+             m.undeletable_paths.insert(std::u16string(pirate_image_file));
+         },
+         failure_text, red, true},
+        {"file locked and a process survived",
+         [](auto& m) {
+             add_file(m);
+             m.undeletable_paths.insert(std::u16string(pirate_image_file));
+             m.processes = {{1, u"KartSvr.exe", true, false}};
+         },
+         failure_text, red, true},
+        {"file deleted but a process survived",
+         [](auto& m) {
+             add_file(m);
+             m.processes = {{1, u"KartSvr.exe", false, true}};
+         },
+         survivor_text, red, false},
+        {"no snapshot, file deleted",
+         [](auto& m) {
+             add_file(m);
+             m.snapshot_fails = true;
+         },
+         success_text, black, false},
+    };
+    for (const removal_case& c : cases) {
+        for (const colour before : {red, blue, black}) {
+            SCOPED_TRACE(c.name);
+            platform::fake_machine machine;
+            c.arrange(machine);
+            testing::recording_view view;
+            detection_log log(view);
+            log.append(u"\r\nan earlier result");
+            log.set_colour(before);
+
+            remove_pirate(machine, log);
+
+            EXPECT_EQ(view.text, c.text);
+            EXPECT_EQ(view.text_colour, c.text_colour);
+            EXPECT_EQ(view.scrolls, 0);
+            EXPECT_EQ(machine.paths.contains(std::u16string(pirate_image_file)), c.file_left);
+            EXPECT_EQ(machine.open_snapshots, 0);
+        }
+    }
+}
+
+TEST(PirateRemoval, EndsTheProcessesBeforeDeletingTheFile) {
+    platform::fake_machine machine;
+    add_file(machine);
+    machine.processes = {{5, u"KartSvr.exe"}};
+    testing::recording_view view;
+    detection_log log(view);
+    remove_pirate(machine, log);
+    const std::vector<platform::recorded_call> expected = {
+        {operation::snapshot_processes, u""},
+        {operation::end_process, u"5"},
+        {operation::delete_file, std::u16string(pirate_image_file)},
+    };
+    EXPECT_EQ(machine.calls, expected);
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,173 @@
+#include "check/known_paths.h"
+#include "check/registry_probes.h"
+#include "check/trojan_check.h"
+#include "platform/fake_machine.h"
+#include "tests/support/recording_view.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quillon {
+namespace {
+
+using platform::operation;
+
+constexpr std::u16string_view windows_directory = u"C:\\windows";
+constexpr std::u16string_view genprotect_path = u"C:\\windows\\GenProtect.exe";
+
+struct check_result {
+    std::u16string text;
+    std::optional<colour> text_colour;
+    bool scrolled = false;
+};
+
+// One check on a machine of its own, from a fresh window state.
+check_result check_on(platform::fake_machine& machine) {
+    testing::recording_view view;
+    detection_log log(view);
+    probe_members members;
+    run_trojan_check(machine, log, members);
+    return {view.text, view.text_colour, view.scrolled_to_final_text()};
+}
+
+platform::fake_machine machine_with_windows_directory() {
+    platform::fake_machine machine;
+    machine.environment[u"windir"] = std::u16string(windows_directory);
+    return machine;
+}
+
+class TrojanCheck : public ::testing::Test {
+protected:
+    void check() { run_trojan_check(machine, log, members); }
+
+    platform::fake_machine machine = machine_with_windows_directory();
+    testing::recording_view view;
+    detection_log log{view};
+    probe_members members;
+};
+
+struct outcome_case {
+    const char* name;
+    std::function<void(platform::fake_machine&)> arrange;
+    std::u16string_view text;
+    colour text_colour;
+};
+
+TEST(TrojanCheckOutcomes, EachGivesItsExactTextAndColourAndScrolls) {
+    const outcome_case cases[] = {
+        {"rule 1",
+         [](auto& m) { m.paths.insert(std::u16string(kart_thief_365_file)); },
+         u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", red},
+        {"rule 2",
+         [](auto& m) { m.registry[std::u16string(golden_fox_server_key)] = std::u16string(golden_fox_library); },
+         u"检测日志：\r\n\r\n发现到 金狐卡丁车大盗，请勿登陆跑跑", red},
+        {"rule 3",
+         [](auto& m) { m.registry[std::u16string(car_thief_run_value)] = std::u16string(pirate_image_file); },
+         u"检测日志：\r\n\r\n发现到 跑跑偷车贼变种，请勿登陆跑跑", red},
+        {"rule 4",
+         [](auto& m) { m.paths.insert(std::u16string(genprotect_path)); },
+         u"检测日志：\r\n\r\n发现到 魔域跑跑木马变种，请勿登陆跑跑", red},
+        {"rule 5",
+         [](auto& m) { m.paths.insert(std::u16string(pirate_image_file)); },
+         u"检测日志：\r\n\r\n发现到 Pirate 2.0，可清除...", red},
+        {"none", [](auto&) {}, u"检测日志：\r\n   没有检测到上述木马...", blue},
+    };
+    for (const outcome_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::fake_machine machine = machine_with_windows_directory();
+        c.arrange(machine);
+        const check_result result = check_on(machine);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(result.text_colour, c.text_colour);
+        EXPECT_TRUE(result.scrolled);
+    }
+}
+
+TEST_F(TrojanCheck, FirstMatchWinsAndLaterProbesDoNotRun) {
+    machine.paths.insert(std::u16string(kart_thief_365_file));
+    machine.paths.insert(std::u16string(pirate_image_file));
+    check();
+    EXPECT_EQ(view.text, u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑");
+    EXPECT_EQ(machine.count(operation::read_registry), 0);
+    EXPECT_EQ(machine.count(operation::environment_variable), 0);
+    EXPECT_EQ(machine.calls.size(), 1u);
+}
+
+TEST_F(TrojanCheck, NothingFoundRunsEveryProbeInOrder) {
+    check();
+    const std::vector<platform::recorded_call> expected = {
+        {operation::path_exists, std::u16string(kart_thief_365_file)},
+        {operation::read_registry, std::u16string(golden_fox_server_key)},
+        {operation::read_registry, std::u16string(car_thief_run_value)},
+        {operation::environment_variable, u"windir"},
+        {operation::path_exists, std::u16string(genprotect_path)},
+        {operation::path_exists, std::u16string(pirate_image_file)},
+    };
+    EXPECT_EQ(machine.calls, expected);
+    EXPECT_EQ(members.genprotectpath, genprotect_path);
+}
+
+TEST(TrojanCheckRegistryRules, ComparisonsAreExact) {
+    const std::pair<std::u16string_view, std::u16string_view> near_misses[] = {
+        {golden_fox_server_key, u"c:\\program files\\common files\\microsoft shared\\msinfo\\atmpp2.dll"},
+        {golden_fox_server_key, u"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\atmPP2.dll"},
+        {car_thief_run_value, u"\"C:\\WINDOWS\\system32\\KartSvr.exe\""},
+        {car_thief_run_value, u"C:\\WINDOWS\\system32\\KartSvr.exe /start"},
+        {car_thief_run_value, u"C:\\Windows\\System32\\KartSvr.exe"},
+    };
+    for (const auto& [path, value] : near_misses) {
+        platform::fake_machine machine = machine_with_windows_directory();
+        machine.registry[std::u16string(path)] = std::u16string(value);
+        EXPECT_EQ(check_on(machine).text, u"检测日志：\r\n   没有检测到上述木马...");
+    }
+}
+
+TEST_F(TrojanCheck, ADirectoryAtTheFirstPathCountsAsTheTrojan) {
+    // The machine reports files and directories alike, as PathFileExists does.
+    machine.paths.insert(std::u16string(kart_thief_365_file));
+    check();
+    EXPECT_EQ(view.text, u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑");
+}
+
+TEST_F(TrojanCheck, WithoutAWindowsDirectoryTheFourthRuleTestsNothing) {
+    machine.environment.erase(u"windir");
+    machine.paths.insert(u"\\GenProtect.exe");  // a file at the root of the current drive
+    check();
+    EXPECT_EQ(view.text, u"检测日志：\r\n   没有检测到上述木马...");
+    EXPECT_EQ(members.genprotectpath, u"");
+    for (const auto& call : machine.calls) EXPECT_NE(call.argument, u"\\GenProtect.exe");
+}
+
+TEST_F(TrojanCheck, RunningTwiceGivesTheSameText) {
+    machine.paths.insert(std::u16string(pirate_image_file));
+    check();
+    const std::u16string first = view.text;
+    check();
+    EXPECT_EQ(view.text, first);
+    EXPECT_EQ(log.text(), first);
+}
+
+TEST_F(TrojanCheck, ColourStartsRedWhateverItWasBefore) {
+    log.set_colour(blue);
+    machine.paths.insert(std::u16string(pirate_image_file));
+    check();
+    EXPECT_EQ(view.text_colour, red);
+}
+
+TEST_F(TrojanCheck, FailedProbesLeaveEmptyMembersAfterAnEarlierSuccess) {
+    machine.registry[std::u16string(golden_fox_server_key)] = u"C:\\some.dll";
+    machine.registry[std::u16string(car_thief_run_value)] = u"C:\\other.exe";
+    check();
+    EXPECT_EQ(members.inprocserver, u"C:\\some.dll");
+    EXPECT_EQ(members.runentry, u"C:\\other.exe");
+
+    machine.shell_available = false;
+    check();
+    EXPECT_EQ(members.inprocserver, u"");
+    EXPECT_EQ(members.runentry, u"");
+    EXPECT_EQ(view.text, u"检测日志：\r\n   没有检测到上述木马...");
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,135 @@
+#include "machine_fixture.h"
+
+#include <shlwapi.h>
+
+#include <fstream>
+
+namespace quillon::testing {
+
+scoped_registry_key::scoped_registry_key(std::wstring subkey) : subkey_(std::move(subkey)) {
+    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &key_, nullptr);
+}
+
+scoped_registry_key::~scoped_registry_key() {
+    if (key_) ::RegCloseKey(key_);
+    ::SHDeleteKeyW(HKEY_LOCAL_MACHINE, subkey_.c_str());
+}
+
+void scoped_registry_key::set(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    ::RegSetValueExW(key_, name, 0, type, static_cast<const BYTE*>(data), size);
+}
+
+void scoped_registry_key::set_text(const wchar_t* name, std::wstring_view text, DWORD type) {
+    const std::wstring terminated(text);
+    set(name, type, terminated.c_str(), static_cast<DWORD>((terminated.size() + 1) * sizeof(wchar_t)));
+}
+
+void scoped_registry_key::set_dword(const wchar_t* name, DWORD value) {
+    set(name, REG_DWORD, &value, sizeof(value));
+}
+
+scoped_registry_value::scoped_registry_value(std::wstring subkey, std::wstring name,
+                                             std::wstring_view text)
+    : subkey_(std::move(subkey)), name_(std::move(name)) {
+    const std::wstring terminated(text);
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                          nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    ::RegSetValueExW(key, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(terminated.c_str()),
+                     static_cast<DWORD>((terminated.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(key);
+}
+
+scoped_registry_value::~scoped_registry_value() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey_.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        ::RegDeleteValueW(key, name_.c_str());
+        ::RegCloseKey(key);
+    }
+}
+
+scoped_file::scoped_file(std::filesystem::path path, std::string_view content)
+    : path_(std::move(path)) {
+    std::filesystem::create_directories(path_.parent_path());
+    std::ofstream(path_, std::ios::binary) << content;
+}
+
+scoped_file::scoped_file(std::filesystem::path path, const std::filesystem::path& copy_of)
+    : path_(std::move(path)) {
+    std::filesystem::create_directories(path_.parent_path());
+    std::filesystem::copy_file(copy_of, path_, std::filesystem::copy_options::overwrite_existing);
+}
+
+scoped_file::~scoped_file() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove(path_, ignored);
+}
+
+scoped_directory::scoped_directory(std::filesystem::path path) : path_(std::move(path)) {
+    std::filesystem::create_directories(path_);
+}
+
+scoped_directory::~scoped_directory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+scoped_environment_variable::scoped_environment_variable(std::wstring name, const wchar_t* value)
+    : name_(std::move(name)) {
+    wchar_t buffer[32768];
+    const DWORD length = ::GetEnvironmentVariableW(name_.c_str(), buffer, 32768);
+    was_defined_ = length > 0 || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    old_value_.assign(buffer, length);
+    ::SetEnvironmentVariableW(name_.c_str(), value);
+}
+
+scoped_environment_variable::~scoped_environment_variable() {
+    ::SetEnvironmentVariableW(name_.c_str(), was_defined_ ? old_value_.c_str() : nullptr);
+}
+
+scoped_process::scoped_process(const std::filesystem::path& exe) {
+    std::wstring command_line = L"\"" + exe.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION information{};
+    if (::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         exe.parent_path().c_str(), &startup, &information)) {
+        ::CloseHandle(information.hThread);
+        process_.reset(information.hProcess);
+        id_ = information.dwProcessId;
+    }
+}
+
+scoped_process::~scoped_process() {
+    if (process_ && !ends_within(0)) {
+        ::TerminateProcess(process_.get(), 1);
+        ::WaitForSingleObject(process_.get(), 5000);
+    }
+}
+
+bool scoped_process::ends_within(DWORD milliseconds) const {
+    return ::WaitForSingleObject(process_.get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+std::filesystem::path temporary_directory() {
+    static const std::filesystem::path directory = [] {
+        auto path = std::filesystem::temp_directory_path() /
+                    (L"quillon-test-" + std::to_wstring(::GetCurrentProcessId()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return directory;
+}
+
+std::filesystem::path program_directory() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(std::wstring(path, length)).parent_path();
+}
+
+}  // namespace quillon::testing

@@ -1,0 +1,115 @@
+// Things a Windows test puts on the machine and takes away again, whatever
+// happens: registry keys, files, directories, environment variables and
+// processes.
+#pragma once
+
+#include "platform/handles_win32.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quillon::testing {
+
+// A key under HKEY_LOCAL_MACHINE, removed with all below it at the end.
+class scoped_registry_key {
+public:
+    explicit scoped_registry_key(std::wstring subkey);
+    ~scoped_registry_key();
+    scoped_registry_key(const scoped_registry_key&) = delete;
+    scoped_registry_key& operator=(const scoped_registry_key&) = delete;
+
+    // An empty name sets the key's default value.
+    void set(const wchar_t* name, DWORD type, const void* data, DWORD size);
+    void set_text(const wchar_t* name, std::wstring_view text, DWORD type = REG_SZ);
+    void set_dword(const wchar_t* name, DWORD value);
+
+private:
+    std::wstring subkey_;
+    HKEY key_ = nullptr;
+};
+
+// A text value in a key under HKEY_LOCAL_MACHINE that may be there already
+// (the key is made if missing and left); only the value is removed at the end.
+class scoped_registry_value {
+public:
+    scoped_registry_value(std::wstring subkey, std::wstring name, std::wstring_view text);
+    ~scoped_registry_value();
+    scoped_registry_value(const scoped_registry_value&) = delete;
+    scoped_registry_value& operator=(const scoped_registry_value&) = delete;
+
+private:
+    std::wstring subkey_;
+    std::wstring name_;
+};
+
+// A file (with its missing parent directories), deleted at the end.
+class scoped_file {
+public:
+    explicit scoped_file(std::filesystem::path path, std::string_view content = "test");
+    // A copy of another file.
+    scoped_file(std::filesystem::path path, const std::filesystem::path& copy_of);
+    ~scoped_file();
+    scoped_file(const scoped_file&) = delete;
+    scoped_file& operator=(const scoped_file&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A directory (with its missing parents), removed with its content at the end.
+class scoped_directory {
+public:
+    explicit scoped_directory(std::filesystem::path path);
+    ~scoped_directory();
+    scoped_directory(const scoped_directory&) = delete;
+    scoped_directory& operator=(const scoped_directory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// An environment variable of this process, restored at the end.
+class scoped_environment_variable {
+public:
+    // A null value undefines the variable.
+    scoped_environment_variable(std::wstring name, const wchar_t* value);
+    ~scoped_environment_variable();
+    scoped_environment_variable(const scoped_environment_variable&) = delete;
+    scoped_environment_variable& operator=(const scoped_environment_variable&) = delete;
+
+private:
+    std::wstring name_;
+    std::wstring old_value_;
+    bool was_defined_ = false;
+};
+
+// A process started from an exe, ended at the end if it still runs.
+class scoped_process {
+public:
+    explicit scoped_process(const std::filesystem::path& exe);
+    ~scoped_process();
+    scoped_process(const scoped_process&) = delete;
+    scoped_process& operator=(const scoped_process&) = delete;
+
+    bool started() const { return static_cast<bool>(process_); }
+    DWORD id() const { return id_; }
+    // True when the process has ended within the time given.
+    bool ends_within(DWORD milliseconds) const;
+
+private:
+    platform::unique_handle process_;
+    DWORD id_ = 0;
+};
+
+// A temporary directory for this run; it goes with the throw-away prefix.
+std::filesystem::path temporary_directory();
+
+// The directory of the running test program, where its helper programs are.
+std::filesystem::path program_directory();
+
+}  // namespace quillon::testing

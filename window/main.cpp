@@ -1,0 +1,34 @@
+// Quillon: checks for five account-stealing trojans aimed at 跑跑 players and
+// removes one of them, Pirate 2.0.
+#include "platform/com_win32.h"
+#include "window/form1.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+namespace {
+
+int run_message_loop(HWND form) {
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The dialog manager gives the plain window Tab, Shift+Tab and Enter.
+        if (::IsDialogMessageW(form, &message)) continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+    // Loads the common controls' visual styles that the manifest asks for;
+    // Windows XP needs this call to apply them.
+    ::InitCommonControls();
+    // The registry probes use the script host's COM object on this thread.
+    const quillon::platform::com_apartment apartment;
+    const auto form = quillon::window::form1::create(instance);
+    if (!form) return 1;
+    form->show(show_command);
+    return run_message_loop(form->handle());
+}
