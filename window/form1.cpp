@@ -105,6 +105,9 @@ LRESULT form1::handle_message(UINT message, WPARAM w, LPARAM l) {
         return TRUE;
     case DM_GETDEFID:
         return default_button_id();
+    case WM_NEXTDLGCTL:
+        on_next_control(w, l);
+        return 0;
     case WM_DESTROY:
         ::PostQuitMessage(0);
         return 0;
@@ -163,6 +166,18 @@ void form1::on_activate(bool active) {
     } else if (focus_) {
         ::SetFocus(focus_);
     }
+}
+
+// A multi-line edit passes Tab on to its parent as WM_NEXTDLGCTL, which only
+// the dialog manager's own window procedure would otherwise answer.
+void form1::on_next_control(WPARAM w, LPARAM l) {
+    const HWND target = LOWORD(l) ? reinterpret_cast<HWND>(w)
+                                  : ::GetNextDlgTabItem(window_, ::GetFocus(), w != 0);
+    if (!target) return;
+    if (::SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+        ::SendMessageW(target, EM_SETSEL, 0, -1);
+    }
+    ::SetFocus(target);
 }
 
 LRESULT form1::on_control_colour(HDC dc, HWND control) {

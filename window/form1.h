@@ -44,6 +44,7 @@ private:
     void on_load();
     void on_command(int id, int notification);
     void on_activate(bool active);
+    void on_next_control(WPARAM w, LPARAM l);
     LRESULT on_control_colour(HDC dc, HWND control);
     LRESULT default_button_id() const;
     void on_draw_item(const DRAWITEMSTRUCT& item);

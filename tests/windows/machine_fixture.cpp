@@ -132,4 +132,11 @@ std::filesystem::path program_directory() {
     return std::filesystem::path(std::wstring(path, length)).parent_path();
 }
 
+
+std::filesystem::path from_host(std::string_view unix_path) {
+    std::wstring path = L"Z:";
+    for (const char c : unix_path) path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
+    return path;
+}
+
 }  // namespace quillon::testing

@@ -98,6 +98,7 @@ public:
 
     bool started() const { return static_cast<bool>(process_); }
     DWORD id() const { return id_; }
+    HANDLE handle() const { return process_.get(); }
     // True when the process has ended within the time given.
     bool ends_within(DWORD milliseconds) const;
 
@@ -111,5 +112,8 @@ std::filesystem::path temporary_directory();
 
 // The directory of the running test program, where its helper programs are.
 std::filesystem::path program_directory();
+
+// A path of the Linux side as Wine's drive Z: shows it.
+std::filesystem::path from_host(std::string_view unix_path);
 
 }  // namespace quillon::testing

@@ -1,0 +1,213 @@
+#include "form_driver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+namespace quillon::testing {
+namespace {
+
+constexpr DWORD patience_ms = 10000;
+
+struct find_request {
+    DWORD process_id;
+    HWND found;
+};
+
+BOOL CALLBACK match_form(HWND window, LPARAM parameter) {
+    auto& request = *reinterpret_cast<find_request*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == request.process_id && ::IsWindowVisible(window) &&
+        form_driver::class_name(window) == L"QuillonForm1") {
+        request.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The screen's pixels under a rectangle, as 0x00RRGGBB values, row by row.
+std::vector<DWORD> screen_pixels(const RECT& area) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
+    if (width <= 0 || height <= 0) return pixels;
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    ::GdiFlush();
+    std::memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+}  // namespace
+
+form_driver::form_driver(const std::filesystem::path& exe) : process_(exe) {
+    for (DWORD waited = 0; process_.started() && waited < patience_ms; waited += 50) {
+        find_request request{process_.id(), nullptr};
+        ::EnumWindows(&match_form, reinterpret_cast<LPARAM>(&request));
+        if (request.found) {
+            form_ = request.found;
+            break;
+        }
+        ::Sleep(50);
+    }
+}
+
+form_driver::~form_driver() {
+    if (form_ && ::IsWindow(form_)) ::PostMessageW(form_, WM_CLOSE, 0, 0);
+    process_.ends_within(5000);
+}
+
+std::vector<HWND> form_driver::controls() const {
+    std::vector<HWND> children;
+    for (HWND child = ::GetWindow(form_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+HWND form_driver::focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(form_, nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::wstring form_driver::text(HWND window) {
+    const auto length = ::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    const auto copied = ::SendMessageW(window, WM_GETTEXT, buffer.size(),
+                                       reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<std::size_t>(copied));
+    return buffer;
+}
+
+std::wstring form_driver::class_name(HWND window) {
+    wchar_t name[256] = {};
+    const int length = ::GetClassNameW(window, name, 256);
+    return std::wstring(name, length > 0 ? length : 0);
+}
+
+RECT form_driver::rect_in_parent(HWND window) const {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    ::MapWindowPoints(nullptr, ::GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void form_driver::bring_to_front() {
+    ::SetForegroundWindow(form_);
+    ::Sleep(100);
+}
+
+void form_driver::press_key(WORD key, bool with_shift) {
+    bring_to_front();
+    std::vector<INPUT> inputs;
+    auto add = [&inputs](WORD code, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (with_shift) add(VK_SHIFT, false);
+    add(key, false);
+    add(key, true);
+    if (with_shift) add(VK_SHIFT, true);
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    ::Sleep(200);
+}
+
+void form_driver::click(HWND control) {
+    bring_to_front();
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, inputs, sizeof(INPUT));
+}
+
+bool form_driver::wait_for_text(HWND control, std::wstring_view expected) const {
+    for (DWORD waited = 0; waited < patience_ms; waited += 50) {
+        if (text(control) == expected) return true;
+        ::Sleep(50);
+    }
+    return false;
+}
+
+ink form_driver::text_ink(HWND control) const {
+    ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ::Sleep(300);
+    RECT area{};
+    ::GetClientRect(control, &area);
+    ::MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    // Smoothed text blends its colour into the background, so each pixel is
+    // matched against the blends of the background with each candidate ink.
+    struct candidate {
+        ink name;
+        double r, g, b;
+        int count;
+    };
+    candidate candidates[] = {{ink::red, 255, 0, 0, 0}, {ink::blue, 0, 0, 255, 0}, {ink::black, 0, 0, 0, 0}};
+    const double background[3] = {255, 255, 0xC0};
+    for (const DWORD pixel : screen_pixels(area)) {
+        const double p[3] = {double((pixel >> 16) & 0xFF), double((pixel >> 8) & 0xFF), double(pixel & 0xFF)};
+        candidate* best = nullptr;
+        double best_residual = 40.0 * 40.0;
+        for (candidate& c : candidates) {
+            const double d[3] = {c.r - background[0], c.g - background[1], c.b - background[2]};
+            const double q[3] = {p[0] - background[0], p[1] - background[1], p[2] - background[2]};
+            const double along = (q[0] * d[0] + q[1] * d[1] + q[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            if (along < 0.4) continue;  // background, or too faint to tell
+            const double a = std::min(along, 1.0);
+            double residual = 0;
+            for (int i = 0; i < 3; ++i) residual += (q[i] - a * d[i]) * (q[i] - a * d[i]);
+            if (residual < best_residual) {
+                best_residual = residual;
+                best = &c;
+            }
+        }
+        if (best) ++best->count;
+    }
+    const auto strongest = std::max_element(std::begin(candidates), std::end(candidates),
+                                            [](const candidate& x, const candidate& y) { return x.count < y.count; });
+    const int rest = candidates[0].count + candidates[1].count + candidates[2].count - strongest->count;
+    if (strongest->count < 10) return ink::none;
+    if (strongest->count < 5 * rest) return ink::other;
+    return strongest->name;
+}
+
+void form_driver::save_screenshot(const std::filesystem::path& file) const {
+    RECT area{};
+    ::GetWindowRect(form_, &area);
+    std::vector<DWORD> pixels = screen_pixels(area);
+    for (DWORD& pixel : pixels) pixel |= 0xFF000000;  // opaque: the screen has no alpha
+    const LONG width = area.right - area.left;
+    const LONG height = area.bottom - area.top;
+    BITMAPFILEHEADER header{};
+    BITMAPINFOHEADER info{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    header.bfType = 0x4D42;  // "BM"
+    header.bfOffBits = sizeof(header) + sizeof(info);
+    header.bfSize = header.bfOffBits + static_cast<DWORD>(pixels.size() * sizeof(DWORD));
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&header), sizeof(header));
+    out.write(reinterpret_cast<const char*>(&info), sizeof(info));
+    out.write(reinterpret_cast<const char*>(pixels.data()),
+              static_cast<std::streamsize>(pixels.size() * sizeof(DWORD)));
+}
+
+}  // namespace quillon::testing
