@@ -12,6 +12,8 @@ set_source_files_properties(window/quillon.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/window/quillon.manifest;${CMAKE_CURRENT_SOURCE_DIR}/window/banner.jpg")
 
 if(NOT MSVC)
+  # The resource script is UTF-8; windres ignores its code_page pragma.
+  set_property(SOURCE window/quillon.rc APPEND PROPERTY COMPILE_OPTIONS --codepage=65001)
   # Windows XP SP3 is the oldest system the program loads on.
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     target_link_options(Quillon PRIVATE -Wl,--major-subsystem-version,5,--minor-subsystem-version,1

@@ -8,7 +8,7 @@ quillon_packages=(
   cmake make g++ googletest
   gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-  wine wine64 xvfb xauth fonts-wqy-microhei locales imagemagick
+  wine wine64 xvfb xauth x11-utils fonts-wqy-microhei locales imagemagick
 )
 
 ensure_packages() {
