@@ -14,19 +14,12 @@
 namespace quillon {
 namespace {
 
-using resources = std::vector<std::shared_ptr<void>>;  // what a case put on the machine
-
-template <typename T, typename... Args>
-void put(resources& held, Args&&... args) {
-    held.push_back(std::make_shared<T>(std::forward<Args>(args)...));
-}
-
 const wchar_t golden_fox_server[] =
     L"SOFTWARE\\Classes\\CLSID\\{DC5DE819-5430-4E1A-85AB-3A797BA3BBBC}\\InProcServer32";
 
 struct machine_case {
     const char* name;
-    std::function<void(resources&)> arrange;
+    std::function<void(testing::machine_setup&)> arrange;
     std::u16string_view text;
     colour text_colour;
 };
@@ -34,57 +27,51 @@ struct machine_case {
 TEST(CheckOnMachine, EachOutcomeFromRealFilesAndValues) {
     const machine_case cases[] = {
         {"rule 1 file",
-         [](resources& r) {
-             put<testing::scoped_file>(
-                 r, L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\SysInfo.wmp");
+         [](testing::machine_setup& r) {
+             r.add<testing::scoped_file>(L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\SysInfo.wmp");
          },
          u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", red},
         {"rule 1 directory",
-         [](resources& r) {
-             put<testing::scoped_directory>(
-                 r, L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\SysInfo.wmp");
+         [](testing::machine_setup& r) {
+             r.add<testing::scoped_directory>(L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\SysInfo.wmp");
          },
          u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", red},
         {"rule 2",
-         [](resources& r) {
-             put<testing::scoped_registry_key>(r, golden_fox_server);
-             auto& key = *static_cast<testing::scoped_registry_key*>(r.back().get());
-             key.set_text(L"", L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSINFO\\atmPP2.dll");
+         [](testing::machine_setup& r) {
+             r.add<testing::scoped_registry_key>(golden_fox_server).set_text(L"", L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSINFO\\atmPP2.dll");
          },
          u"检测日志：\r\n\r\n发现到 金狐卡丁车大盗，请勿登陆跑跑", red},
         {"rule 3",
-         [](resources& r) {
-             put<testing::scoped_registry_value>(
-                 r, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"KartSvr",
+         [](testing::machine_setup& r) {
+             r.add<testing::scoped_registry_value>(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"KartSvr",
                  L"C:\\WINDOWS\\system32\\KartSvr.exe");
          },
          u"检测日志：\r\n\r\n发现到 跑跑偷车贼变种，请勿登陆跑跑", red},
         {"rule 4",
-         [](resources& r) {
+         [](testing::machine_setup& r) {
              const auto windows = testing::temporary_directory() / L"windows";
-             put<testing::scoped_file>(r, windows / L"GenProtect.exe");
-             put<testing::scoped_environment_variable>(r, L"windir", windows.c_str());
+             r.add<testing::scoped_file>(windows / L"GenProtect.exe");
+             r.add<testing::scoped_environment_variable>(L"windir", windows.c_str());
          },
          u"检测日志：\r\n\r\n发现到 魔域跑跑木马变种，请勿登陆跑跑", red},
         {"rule 5",
-         [](resources& r) { put<testing::scoped_file>(r, L"C:\\WINDOWS\\system32\\KartSvr.exe"); },
+         [](testing::machine_setup& r) { r.add<testing::scoped_file>(L"C:\\WINDOWS\\system32\\KartSvr.exe"); },
          u"检测日志：\r\n\r\n发现到 Pirate 2.0，可清除...", red},
         {"rule 3 in other letter case is none",
-         [](resources& r) {
-             put<testing::scoped_registry_value>(
-                 r, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"KartSvr",
+         [](testing::machine_setup& r) {
+             r.add<testing::scoped_registry_value>(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"KartSvr",
                  L"C:\\Windows\\System32\\KartSvr.exe");
          },
          u"检测日志：\r\n   没有检测到上述木马...", blue},
-        {"none", [](resources&) {}, u"检测日志：\r\n   没有检测到上述木马...", blue},
+        {"none", [](testing::machine_setup&) {}, u"检测日志：\r\n   没有检测到上述木马...", blue},
     };
 
     const platform::com_apartment apartment;
     platform::win32_machine machine;
     for (const machine_case& c : cases) {
         SCOPED_TRACE(c.name);
-        resources held;
-        c.arrange(held);
+        testing::machine_setup setup;
+        c.arrange(setup);
         testing::recording_view view;
         detection_log log(view);
         probe_members members;

@@ -52,6 +52,8 @@ std::vector<DWORD> screen_pixels(const RECT& area) {
 }  // namespace
 
 form_driver::form_driver(const std::filesystem::path& exe) : process_(exe) {
+    // Idle means the window is shown, focused and waiting in its message loop.
+    if (process_.started()) ::WaitForInputIdle(process_.handle(), patience_ms);
     for (DWORD waited = 0; process_.started() && waited < patience_ms; waited += 50) {
         find_request request{process_.id(), nullptr};
         ::EnumWindows(&match_form, reinterpret_cast<LPARAM>(&request));

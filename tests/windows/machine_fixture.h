@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillon::testing {
 
@@ -105,6 +107,30 @@ public:
 private:
     platform::unique_handle process_;
     DWORD id_ = 0;
+};
+
+// What a test case put on the machine, taken away in reverse order (a file's
+// open handle before the file) when the setup goes.
+class machine_setup {
+public:
+    machine_setup() = default;
+    ~machine_setup() {
+        while (!items_.empty()) items_.pop_back();
+    }
+    machine_setup(const machine_setup&) = delete;
+    machine_setup& operator=(const machine_setup&) = delete;
+
+    template <typename T, typename... Args>
+    T& add(Args&&... args) {
+        auto item = std::make_shared<T>(std::forward<Args>(args)...);
+        T& added = *item;
+        items_.push_back(std::move(item));
+        return added;
+    }
+    void hold(std::shared_ptr<void> item) { items_.push_back(std::move(item)); }
+
+private:
+    std::vector<std::shared_ptr<void>> items_;
 };
 
 // A temporary directory for this run; it goes with the throw-away prefix.

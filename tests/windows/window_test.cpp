@@ -147,12 +147,10 @@ TEST(Window, SpaceRightAfterStartRunsTheCheck) {
     EXPECT_EQ(driver.text_ink(log), ink::blue);
 }
 
-using resources = std::vector<std::shared_ptr<void>>;
-
 struct click_case {
     const wchar_t* name;
     std::size_t button;  // 0: 检查, 3: 清除病毒
-    std::function<void(resources&)> arrange;
+    std::function<void(machine_setup&)> arrange;
     const wchar_t* text;
     ink colour;
 };
@@ -164,42 +162,37 @@ TEST(Window, ClicksShowEachOutcomeInItsColour) {
 
     const click_case cases[] = {
         {L"rule1", 0,
-         [](resources& r) {
-             r.push_back(std::make_shared<scoped_file>(
-                 L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\SysInfo.wmp"));
+         [](machine_setup& r) {
+             r.add<scoped_file>(L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\SysInfo.wmp");
          },
          L"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", ink::red},
         {L"rule2", 0,
-         [](resources& r) {
-             auto key = std::make_shared<scoped_registry_key>(
-                 L"SOFTWARE\\Classes\\CLSID\\{DC5DE819-5430-4E1A-85AB-3A797BA3BBBC}\\InProcServer32");
-             key->set_text(L"", L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSINFO\\atmPP2.dll");
-             r.push_back(key);
+         [](machine_setup& r) {
+             r.add<scoped_registry_key>(
+                  L"SOFTWARE\\Classes\\CLSID\\{DC5DE819-5430-4E1A-85AB-3A797BA3BBBC}\\InProcServer32")
+                 .set_text(L"", L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSINFO\\atmPP2.dll");
          },
          L"检测日志：\r\n\r\n发现到 金狐卡丁车大盗，请勿登陆跑跑", ink::red},
         {L"rule3", 0,
-         [](resources& r) {
-             r.push_back(std::make_shared<scoped_registry_value>(
-                 L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"KartSvr",
-                 L"C:\\WINDOWS\\system32\\KartSvr.exe"));
+         [](machine_setup& r) {
+             r.add<scoped_registry_value>(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                          L"KartSvr", L"C:\\WINDOWS\\system32\\KartSvr.exe");
          },
          L"检测日志：\r\n\r\n发现到 跑跑偷车贼变种，请勿登陆跑跑", ink::red},
         {L"rule5", 0,
-         [&](resources& r) { r.push_back(std::make_shared<scoped_file>(system_image, sleeper)); },
+         [&](machine_setup& r) { r.add<scoped_file>(system_image, sleeper); },
          L"检测日志：\r\n\r\n发现到 Pirate 2.0，可清除...", ink::red},
-        {L"none", 0, [](resources&) {}, nothing_found, ink::blue},
+        {L"none", 0, [](machine_setup&) {}, nothing_found, ink::blue},
         {L"removed", 3,
-         [&](resources& r) {
-             r.push_back(std::make_shared<scoped_file>(system_image, sleeper));
+         [&](machine_setup& r) {
+             r.add<scoped_file>(system_image, sleeper);
              for (const wchar_t* folder : {L"one", L"two"}) {
-                 const auto copy = std::make_shared<scoped_file>(
-                     temporary_directory() / folder / L"KartSvr.exe", sleeper);
-                 r.push_back(copy);
-                 trojans.push_back(std::make_shared<scoped_process>(copy->path()));
+                 const auto& copy = r.add<scoped_file>(temporary_directory() / folder / L"KartSvr.exe", sleeper);
+                 trojans.push_back(std::make_shared<scoped_process>(copy.path()));
              }
          },
          L"检测日志：\r\n\r\nPirate 2.0 木马已经终止。\r\nPirate 2.0 木马已经删除。", ink::black},
-        {L"removal_failed", 3, [](resources&) {},
+        {L"removal_failed", 3, [](machine_setup&) {},
          L"检测日志：\r\n\r\nPirate 2.0 木马终止失败。\r\nPirate 2.0 木马删除失败。", ink::red},
     };
 
@@ -208,8 +201,8 @@ TEST(Window, ClicksShowEachOutcomeInItsColour) {
     const std::vector<HWND> controls = driver.controls();
     for (const click_case& c : cases) {
         SCOPED_TRACE(std::filesystem::path(c.name).string());
-        resources held;
-        c.arrange(held);
+        machine_setup setup;
+        c.arrange(setup);
         driver.click(controls[c.button]);
         EXPECT_TRUE(driver.wait_for_text(controls[2], c.text)) ;
         EXPECT_EQ(driver.text_ink(controls[2]), c.colour);
