@@ -37,10 +37,32 @@ public:
     const std::u16string& text() const { return text_; }
     std::optional<colour> text_colour() const { return colour_; }
 
+    // Holds the view's updates back while it lives; when it goes, the view
+    // is shown the final text and colour once, then scrolled if a scroll was
+    // asked for. An action's several steps thus redraw the box once.
+    class update_batch {
+    public:
+        explicit update_batch(detection_log& log) noexcept;
+        ~update_batch();
+        update_batch(const update_batch&) = delete;
+        update_batch& operator=(const update_batch&) = delete;
+
+    private:
+        detection_log& log_;
+    };
+
 private:
+    void show_text();
+    void show_colour();
+
     log_view& view_;
     std::u16string text_;
     std::optional<colour> colour_;
+
+    int batches_ = 0;  // batches alive; updates wait for the outermost
+    bool text_changed_ = false;
+    bool colour_changed_ = false;
+    bool scroll_asked_ = false;
 };
 
 }  // namespace quillon

@@ -26,7 +26,7 @@ public:
 
     std::optional<process_entry> next() override {
         if (position_ == entries_.size()) return std::nullopt;
-        return entries_[position_++];
+        return std::move(entries_[position_++]);  // each entry is handed out once
     }
 
 private:

@@ -65,5 +65,30 @@ TEST(DetectionLog, ScrollToEndOnlyAsksTheView) {
     EXPECT_EQ(view.text, header_line);
 }
 
+TEST(DetectionLog, ABatchShowsTheFinalStateOnceThenScrolls) {
+    testing::recording_view view;
+    detection_log log(view);
+    const int writes = view.text_writes;
+    {
+        const detection_log::update_batch batch(log);
+        log.reset();
+        log.set_colour(red);
+        log.append(u"\r\nfirst");
+        log.scroll_to_end();
+        log.append(u"\r\nsecond");
+        log.set_colour(blue);
+        EXPECT_EQ(view.text_writes, writes);
+        EXPECT_EQ(view.scrolls, 0);
+    }
+    EXPECT_EQ(view.text_writes, writes + 1);
+    EXPECT_EQ(view.text, u"检测日志：\r\n\r\nfirst\r\nsecond");
+    EXPECT_EQ(view.text_colour, blue);
+    EXPECT_EQ(view.scrolls, 1);
+    EXPECT_TRUE(view.scrolled_to_final_text());
+
+    log.append(u"!");  // after the batch, updates go straight through again
+    EXPECT_EQ(view.text_writes, writes + 2);
+}
+
 }  // namespace
 }  // namespace quillon

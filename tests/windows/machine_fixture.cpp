@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace quillon::testing {
 
@@ -132,6 +133,25 @@ std::filesystem::path program_directory() {
     return std::filesystem::path(std::wstring(path, length)).parent_path();
 }
 
+
+std::optional<linux_memory> linux_memory_of(std::string_view marker) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(L"Z:\\proc", error)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+        std::ifstream cmdline(entry.path() / L"cmdline", std::ios::binary);
+        const std::string command{std::istreambuf_iterator<char>(cmdline), {}};
+        if (command.find(marker) == std::string::npos) continue;
+        linux_memory memory;
+        std::ifstream status(entry.path() / L"status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmRSS:", 0) == 0) memory.resident_kb = std::stol(line.substr(6));
+            if (line.rfind("VmHWM:", 0) == 0) memory.peak_resident_kb = std::stol(line.substr(6));
+        }
+        return memory;
+    }
+    return std::nullopt;
+}
 
 std::filesystem::path from_host(std::string_view unix_path) {
     std::wstring path = L"Z:";

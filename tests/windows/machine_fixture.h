@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,14 @@ std::filesystem::path temporary_directory();
 
 // The directory of the running test program, where its helper programs are.
 std::filesystem::path program_directory();
+
+// Memory of a Wine process as Linux counts it, found by a marker in its
+// command line (Wine 8 reads zero for another process's own counters).
+struct linux_memory {
+    long resident_kb = -1;       // VmRSS
+    long peak_resident_kb = -1;  // VmHWM
+};
+std::optional<linux_memory> linux_memory_of(std::string_view marker);
 
 // A path of the Linux side as Wine's drive Z: shows it.
 std::filesystem::path from_host(std::string_view unix_path);

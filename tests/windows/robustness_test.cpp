@@ -163,23 +163,6 @@ TEST(Faults, AProcessGoneBeforeItIsEndedCountsAsEnded) {
     EXPECT_TRUE(machine.end_process(id));
 }
 
-// Wine 8 reads zero for another process's handle, GDI and memory counters,
-// so memory is read on the Linux side of the program's process.
-std::optional<long> resident_kilobytes(const std::string& marker) {
-    for (const auto& entry : std::filesystem::directory_iterator(L"Z:\\proc")) {
-        const std::wstring name = entry.path().filename().wstring();
-        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
-        std::ifstream cmdline(entry.path() / L"cmdline", std::ios::binary);
-        const std::string command{std::istreambuf_iterator<char>(cmdline), {}};
-        if (command.find(marker) == std::string::npos || command.find("Quillon.exe") == std::string::npos) continue;
-        std::ifstream status(entry.path() / L"status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-        }
-    }
-    return std::nullopt;
-}
-
 struct usage {
     long resident_kb = 0;
     DWORD handles = 0;
@@ -189,7 +172,9 @@ struct usage {
 
 usage usage_of(const form_driver& driver) {
     usage now;
-    now.resident_kb = resident_kilobytes(temporary_directory().filename().string()).value_or(-1);
+    // The copy's folder names this run, and only its program runs from there.
+    const std::string marker = (temporary_directory() / L"Quillon.exe").string();
+    now.resident_kb = linux_memory_of(marker).value_or(linux_memory{}).resident_kb;
     ::GetProcessHandleCount(driver.process().handle(), &now.handles);
     now.gdi_objects = ::GetGuiResources(driver.process().handle(), GR_GDIOBJECTS);
     now.user_objects = ::GetGuiResources(driver.process().handle(), GR_USEROBJECTS);
@@ -209,6 +194,7 @@ TEST(LongUse, AThousandChecksAndRemovalsLeaveNothingBehind) {
     rounds(100);
     const usage first = usage_of(driver);
     ASSERT_GT(first.resident_kb, 0) << "the program's Linux process was not found";
+    // Under Wine 8 the three Windows counters read zero; memory is the real measure.
     rounds(900);
     const usage last = usage_of(driver);
     std::printf("after 100 rounds: %ld kB resident, %lu handles, %lu GDI, %lu USER objects\n",
