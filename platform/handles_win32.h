@@ -31,6 +31,5 @@ using unique_handle = unique_resource<kernel_handle_traits>;
 using unique_file_handle = unique_resource<file_handle_traits>;
 using unique_font = unique_resource<gdi_object_traits<HFONT>>;
 using unique_brush = unique_resource<gdi_object_traits<HBRUSH>>;
-using unique_bitmap = unique_resource<gdi_object_traits<HBITMAP>>;
 
 }  // namespace quillon::platform

@@ -71,6 +71,15 @@ void form1::show(int show_command) {
     ::SetFocus(c1_);
 }
 
+// Esc in a multi-line edit under the dialog manager asks the parent to close,
+// which a dialog would take for Cancel. This window has no Cancel, and Esc in
+// a read-only box must not end the program.
+bool form1::ignores(const MSG& message) const {
+    const bool escape = (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) ||
+                        (message.message == WM_CHAR && message.wParam == 0x1B);
+    return escape && (message.hwnd == text1_ || message.hwnd == text2_);
+}
+
 LRESULT CALLBACK form1::window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_NCCREATE) {
         auto* form = static_cast<form1*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);

@@ -29,6 +29,9 @@ public:
     void show(int show_command);
     HWND handle() const { return window_; }
 
+    // True for a message the window's loop must drop before dispatching it.
+    bool ignores(const MSG& message) const;
+
     // log_view: the log shows in Text2.
     void show_text(std::u16string_view text) override;
     void show_colour(std::optional<colour> text_colour) override;

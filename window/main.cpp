@@ -8,11 +8,12 @@
 
 namespace {
 
-int run_message_loop(HWND form) {
+int run_message_loop(const quillon::window::form1& form) {
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (form.ignores(message)) continue;
         // The dialog manager gives the plain window Tab, Shift+Tab and Enter.
-        if (::IsDialogMessageW(form, &message)) continue;
+        if (::IsDialogMessageW(form.handle(), &message)) continue;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
@@ -30,5 +31,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     const auto form = quillon::window::form1::create(instance);
     if (!form) return 1;
     form->show(show_command);
-    return run_message_loop(form->handle());
+    return run_message_loop(*form);
 }

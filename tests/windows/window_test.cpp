@@ -147,6 +147,21 @@ TEST(Window, SpaceRightAfterStartRunsTheCheck) {
     EXPECT_EQ(driver.text_ink(log), ink::blue);
 }
 
+TEST(Window, EnterPressesOnlyTheFocusedButtonAndEscDoesNothing) {
+    form_driver driver(program());
+    ASSERT_TRUE(driver.form());
+    const std::vector<HWND> c = driver.controls();
+    driver.press_key(VK_TAB);  // to the list of trojans: no button has the focus
+    driver.press_key(VK_RETURN);
+    driver.press_key(VK_ESCAPE);
+    EXPECT_EQ(form_driver::text(c[2]), header);
+    EXPECT_TRUE(::IsWindowVisible(driver.form()));
+
+    driver.press_key(VK_TAB, true);  // back to 检查
+    driver.press_key(VK_RETURN);
+    EXPECT_TRUE(driver.wait_for_text(c[2], nothing_found));
+}
+
 struct click_case {
     const wchar_t* name;
     std::size_t button;  // 0: 检查, 3: 清除病毒
