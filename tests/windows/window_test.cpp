@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -15,12 +16,40 @@ std::filesystem::path screenshot(const wchar_t* name) {
     return from_host(QUILLON_SCREENSHOT_DIR) / (std::wstring(name) + L".bmp");
 }
 
+// The screen's DPI; QUILLON_TEST_DPI sets another for the programs this test
+// starts (Wine reads it at each program's start).
 int dpi() {
-    const HDC screen = ::GetDC(nullptr);
-    const int value = ::GetDeviceCaps(screen, LOGPIXELSX);
-    ::ReleaseDC(nullptr, screen);
+    static const int value = [] {
+        if (const char* wanted = std::getenv("QUILLON_TEST_DPI")) return std::atoi(wanted);
+        const HDC screen = ::GetDC(nullptr);
+        const int screen_dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+        ::ReleaseDC(nullptr, screen);
+        return screen_dpi;
+    }();
     return value;
 }
+
+class screen_dpi_setting : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // Coordinates of the program's windows as they are, not scaled for us.
+        // (declared for Vista and later only; the build targets XP).
+        using set_aware = BOOL(WINAPI*)();
+        if (const auto aware = reinterpret_cast<set_aware>(reinterpret_cast<void*>(
+                ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware")))) {
+            aware();
+        }
+        if (!std::getenv("QUILLON_TEST_DPI")) return;
+        HKEY desktop = nullptr;
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                          KEY_SET_VALUE, nullptr, &desktop, nullptr);
+        const DWORD value = static_cast<DWORD>(dpi());
+        ::RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                         sizeof(value));
+        ::RegCloseKey(desktop);
+    }
+};
+const auto* const dpi_setting = ::testing::AddGlobalTestEnvironment(new screen_dpi_setting);
 int px(int twips) { return ::MulDiv(twips, dpi(), 1440); }
 
 constexpr wchar_t header[] = L"检测日志：\r\n";
