@@ -88,9 +88,10 @@ LRESULT CALLBACK form1::window_procedure(HWND window, UINT message, WPARAM w, LP
     }
     auto* form = reinterpret_cast<form1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form) return ::DefWindowProcW(window, message, w, l);
-    if (message == WM_NCDESTROY) {
+    if (message == WM_NCDESTROY) {  // the last message: let go of the window
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         form->window_ = nullptr;
+        return ::DefWindowProcW(window, message, w, l);
     }
     return form->handle_message(message, w, l);
 }
