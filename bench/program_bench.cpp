@@ -51,31 +51,13 @@ double median_of(int runs, const std::function<void()>& work) {
 void print(const char* name, double value) { std::printf("%s %.3f\n", name, value); }
 void print_count(const char* name, long value) { std::printf("%s %ld\n", name, value); }
 
-HWND top_window_of(DWORD process_id) {
-    struct search {
-        DWORD id;
-        HWND found;
-    } request{process_id, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto& r = *reinterpret_cast<search*>(parameter);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            if (owner != r.id || !::IsWindowVisible(window)) return TRUE;
-            r.found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&request));
-    return request.found;
-}
-
 // Process start until its window waits for input.
 double start_up_ms(const std::filesystem::path& exe) {
     const double start = now_ms();
     testing::scoped_process process(exe);
     ::WaitForInputIdle(process.handle(), 10000);
     const double elapsed = now_ms() - start;
-    ::PostMessageW(top_window_of(process.id()), WM_CLOSE, 0, 0);
+    ::PostMessageW(process.visible_window(), WM_CLOSE, 0, 0);
     process.ends_within(5000);
     return elapsed;
 }
@@ -97,7 +79,7 @@ void bench_start_up(const std::filesystem::path& quillon, const std::filesystem:
 struct direct_check {
     double shell_create_ms = 0, regread_ms = 0, files_ms = 0;
 
-    std::optional<std::u16string> regread(std::u16string_view path) {
+    void regread(std::u16string_view path) {
         double start = now_ms();
         platform::com_ptr<IDispatch> shell;
         CLSID class_id{};
@@ -105,7 +87,7 @@ struct direct_check {
         ::CoCreateInstance(class_id, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                            IID_IDispatch, shell.put_void());
         shell_create_ms += now_ms() - start;
-        if (!shell) return std::nullopt;
+        if (!shell) return;
         start = now_ms();
         LPOLESTR names[] = {const_cast<LPOLESTR>(L"regread")};
         DISPID id = 0;
@@ -124,7 +106,6 @@ struct direct_check {
             ::VariantChangeType(text.put(), const_cast<VARIANT*>(&result.get()), 0, VT_BSTR);
         }
         regread_ms += now_ms() - start;
-        return std::nullopt;
     }
 
     void run() {
@@ -150,7 +131,7 @@ void bench_check(const std::filesystem::path& quillon) {
     constexpr int runs = 200;
     testing::scoped_process process(quillon);
     ::WaitForInputIdle(process.handle(), 10000);
-    const HWND form = top_window_of(process.id());
+    const HWND form = process.visible_window();
     const HWND check_button = ::GetWindow(form, GW_CHILD);
     // The button's click runs the whole check before SendMessage returns.
     print("check_window_ms",

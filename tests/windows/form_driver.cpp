@@ -9,23 +9,6 @@ namespace {
 
 constexpr DWORD patience_ms = 10000;
 
-struct find_request {
-    DWORD process_id;
-    HWND found;
-};
-
-BOOL CALLBACK match_form(HWND window, LPARAM parameter) {
-    auto& request = *reinterpret_cast<find_request*>(parameter);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == request.process_id && ::IsWindowVisible(window) &&
-        form_driver::class_name(window) == L"QuillonForm1") {
-        request.found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The screen's pixels under a rectangle, as 0x00RRGGBB values, row by row.
 std::vector<DWORD> screen_pixels(const RECT& area) {
     const int width = area.right - area.left;
@@ -55,12 +38,8 @@ form_driver::form_driver(const std::filesystem::path& exe) : process_(exe) {
     // Idle means the window is shown, focused and waiting in its message loop.
     if (process_.started()) ::WaitForInputIdle(process_.handle(), patience_ms);
     for (DWORD waited = 0; process_.started() && waited < patience_ms; waited += 50) {
-        find_request request{process_.id(), nullptr};
-        ::EnumWindows(&match_form, reinterpret_cast<LPARAM>(&request));
-        if (request.found) {
-            form_ = request.found;
-            break;
-        }
+        form_ = process_.visible_window(L"QuillonForm1");
+        if (form_) break;
         ::Sleep(50);
     }
 }

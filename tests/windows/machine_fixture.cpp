@@ -113,6 +113,30 @@ scoped_process::~scoped_process() {
     }
 }
 
+HWND scoped_process::visible_window(std::wstring_view class_name) const {
+    struct search {
+        DWORD id;
+        std::wstring_view class_name;
+        HWND found;
+    } request{id_, class_name, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& r = *reinterpret_cast<search*>(parameter);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner != r.id || !::IsWindowVisible(window)) return TRUE;
+            wchar_t name[256] = {};
+            const int length = ::GetClassNameW(window, name, 256);
+            if (!r.class_name.empty() && r.class_name != std::wstring_view(name, length > 0 ? length : 0)) {
+                return TRUE;
+            }
+            r.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&request));
+    return request.found;
+}
+
 bool scoped_process::ends_within(DWORD milliseconds) const {
     return ::WaitForSingleObject(process_.get(), milliseconds) == WAIT_OBJECT_0;
 }

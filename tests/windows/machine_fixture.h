@@ -102,6 +102,9 @@ public:
     bool started() const { return static_cast<bool>(process_); }
     DWORD id() const { return id_; }
     HANDLE handle() const { return process_.get(); }
+    // Its first visible top-level window, of the class when one is named;
+    // null when it shows none.
+    HWND visible_window(std::wstring_view class_name = {}) const;
     // True when the process has ended within the time given.
     bool ends_within(DWORD milliseconds) const;
 
