@@ -1,6 +1,6 @@
 // killprocess over in-memory process tables of growing size: the cost per
 // process should stay flat. Prints "name value" lines.
-#include "platform/fake_machine.h"
+#include "tests/support/fake_machine.h"
 #include "removal/kill_process.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     const std::u16string target = u"KartSvr.exe";
     for (const int count : {10, 1000, 100000}) {
-        quillon::platform::fake_machine machine;
+        quillon::testing::fake_machine machine;
         for (int i = 0; i < count; ++i) {
             std::u16string name = u"process";
             for (const char c : std::to_string(i)) name.push_back(static_cast<char16_t>(c));

@@ -4,14 +4,11 @@
 // real process list. Prints "name value" lines.
 #include "check/known_paths.h"
 #include "check/registry_probes.h"
-#include "machine_fixture.h"
 #include "platform/com_win32.h"
 #include "platform/machine_win32.h"
-#include "platform/text_win32.h"
+#include "platform/shell_registry_win32.h"
 #include "removal/kill_process.h"
-
-#include <shlwapi.h>
-#include <tlhelp32.h>
+#include "tests/support/form_driver.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,57 +69,27 @@ void bench_start_up(const std::filesystem::path& quillon, const std::filesystem:
     }
     print("startup_quillon_ms", median(program));
     print("startup_empty_window_ms", median(baseline));
-    print("startup_ratio", median(program) / median(baseline));
 }
 
-// The platform calls of a check that finds nothing, made directly.
+// The platform calls of a check that finds nothing, made directly through
+// the program's own platform layer.
 struct direct_check {
-    double shell_create_ms = 0, regread_ms = 0, files_ms = 0;
-
-    void regread(std::u16string_view path) {
-        double start = now_ms();
-        platform::com_ptr<IDispatch> shell;
-        CLSID class_id{};
-        ::CLSIDFromProgID(L"WScript.Shell", &class_id);
-        ::CoCreateInstance(class_id, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                           IID_IDispatch, shell.put_void());
-        shell_create_ms += now_ms() - start;
-        if (!shell) return;
-        start = now_ms();
-        LPOLESTR names[] = {const_cast<LPOLESTR>(L"regread")};
-        DISPID id = 0;
-        shell->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-        const platform::unique_bstr argument(
-            ::SysAllocStringLen(platform::wide(path), static_cast<UINT>(path.size())));
-        VARIANTARG argument_variant;
-        ::VariantInit(&argument_variant);
-        argument_variant.vt = VT_BSTR;
-        argument_variant.bstrVal = argument.get();
-        DISPPARAMS parameters{&argument_variant, nullptr, 1, 0};
-        platform::unique_variant result, text;
-        const HRESULT called = shell->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
-                                             &parameters, result.put(), nullptr, nullptr);
-        if (SUCCEEDED(called)) {
-            ::VariantChangeType(text.put(), const_cast<VARIANT*>(&result.get()), 0, VT_BSTR);
-        }
-        regread_ms += now_ms() - start;
-    }
+    platform::win32_machine machine;
+    double registry_ms = 0, files_ms = 0;
 
     void run() {
         double start = now_ms();
-        ::PathFileExistsA("C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\SysInfo.wmp");
+        machine.path_exists(kart_thief_365_file);
         files_ms += now_ms() - start;
-        regread(golden_fox_server_key);
-        regread(car_thief_run_value);
         start = now_ms();
-        wchar_t windir[MAX_PATH];
-        const DWORD length = ::GetEnvironmentVariableW(L"windir", windir, MAX_PATH);
-        std::wstring genprotect(windir, length < MAX_PATH ? length : 0);
-        genprotect += L"\\GenProtect.exe";
-        char ansi[MAX_PATH * 2];
-        ::WideCharToMultiByte(CP_ACP, 0, genprotect.c_str(), -1, ansi, sizeof(ansi), nullptr, nullptr);
-        ::PathFileExistsA(ansi);
-        ::PathFileExistsA("C:\\WINDOWS\\system32\\KartSvr.exe");
+        platform::read_registry_through_shell(golden_fox_server_key);
+        platform::read_registry_through_shell(car_thief_run_value);
+        registry_ms += now_ms() - start;
+        start = now_ms();
+        std::u16string genprotect = machine.environment_variable(u"windir");
+        genprotect.append(genprotect_file_name);
+        machine.path_exists(genprotect);
+        machine.path_exists(pirate_image_file);
         files_ms += now_ms() - start;
     }
 };
@@ -131,15 +98,15 @@ void bench_check(const std::filesystem::path& quillon) {
     constexpr int runs = 200;
     testing::scoped_process process(quillon);
     ::WaitForInputIdle(process.handle(), 10000);
-    const HWND form = process.visible_window();
-    const HWND check_button = ::GetWindow(form, GW_CHILD);
+    const HWND form = process.visible_window(L"QuillonForm1");
+    const HWND check_button = ::GetDlgItem(form, QUILLON_ID_C1);
     // The button's click runs the whole check before SendMessage returns.
     print("check_window_ms",
           median_of(runs, [&] { ::SendMessageW(check_button, BM_CLICK, 0, 0); }));
 
     // Where the window's time goes: the parts of a click that are not the
     // check's own platform calls, each timed alone from outside.
-    const HWND log = ::GetWindow(::GetWindow(check_button, GW_HWNDNEXT), GW_HWNDNEXT);
+    const HWND log = ::GetDlgItem(form, QUILLON_ID_TEXT2);
     std::wstring text(4096, L'\0');
     text.resize(static_cast<std::size_t>(::GetWindowTextW(log, text.data(), 4096)));
     print("window_message_round_trip_ms",
@@ -156,8 +123,7 @@ void bench_check(const std::filesystem::path& quillon) {
     direct_check direct;
     const double baseline = median_of(runs, [&] { direct.run(); });
     print("check_direct_calls_ms", baseline);
-    print("check_direct_shell_create_ms", direct.shell_create_ms / runs);
-    print("check_direct_regread_ms", direct.regread_ms / runs);
+    print("check_direct_registry_ms", direct.registry_ms / runs);
     print("check_direct_file_tests_ms", direct.files_ms / runs);
 
     const auto memory = testing::linux_memory_of(quillon.string());
@@ -184,7 +150,7 @@ int main() {
     const platform::com_apartment apartment;
     // Copies under this run's own folder, so their Linux processes are easy to find.
     const testing::scoped_file quillon(testing::temporary_directory() / L"Quillon.exe",
-                                       testing::from_host(QUILLON_WIN64_EXE));
+                                       testing::from_host(QUILLON_PROGRAM_EXE));
     const testing::scoped_file empty(testing::temporary_directory() / L"EmptyWindow.exe",
                                      testing::program_directory() / L"quillon_empty_window.exe");
     bench_start_up(quillon.path(), empty.path());

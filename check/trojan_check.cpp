@@ -50,7 +50,6 @@ std::optional<std::u16string_view> first_finding(platform::machine& machine, pro
 }  // namespace
 
 void run_trojan_check(platform::machine& machine, detection_log& log, probe_members& members) {
-    const detection_log::update_batch one_redraw(log);
     log.reset();
     log.set_colour(red);
     if (const auto finding = first_finding(machine, members)) {

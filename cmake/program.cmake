@@ -1,30 +1,34 @@
-# Quillon.exe: the window around the logic.
+# Quillon.exe: the window around the logic, built without the C++ exception
+# runtime (see window/quiet_failure.cpp) and without type information, which
+# nothing asks for. The logic and the platform layer
+# are compiled again here with the same flags; the tests use the libraries.
 add_executable(Quillon WIN32
+  ${quillon_logic_sources}
+  ${quillon_platform_sources}
   window/banner.cpp
   window/form1.cpp
   window/layout.cpp
   window/main.cpp
-  $<$<NOT:$<CXX_COMPILER_ID:MSVC>>:window/terminate_handler.cpp>
+  window/quiet_failure.cpp
   window/quillon.rc)
-target_include_directories(Quillon PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/window)
-target_link_libraries(Quillon PRIVATE quillon_platform comctl32 gdi32 user32)
+target_compile_definitions(Quillon PRIVATE ${quillon_windows_definitions})
+target_compile_options(Quillon PRIVATE
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables>)
+target_include_directories(Quillon PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/window ${quillon_generated_dir})
+target_link_libraries(Quillon PRIVATE ${quillon_platform_libraries} comctl32 gdi32 user32)
 set_source_files_properties(window/quillon.rc PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/window/quillon.manifest;${CMAKE_CURRENT_SOURCE_DIR}/window/banner.jpg")
+  OBJECT_DEPENDS "${quillon_generated_dir}/quillon.manifest;${quillon_generated_dir}/version.h;${CMAKE_CURRENT_SOURCE_DIR}/window/banner.jpg")
+# The resource script is UTF-8; windres ignores its code_page pragma.
+set_property(SOURCE window/quillon.rc APPEND PROPERTY COMPILE_OPTIONS --codepage=65001)
 
-if(NOT MSVC)
-  # The resource script is UTF-8; windres ignores its code_page pragma.
-  set_property(SOURCE window/quillon.rc APPEND PROPERTY COMPILE_OPTIONS --codepage=65001)
-  # Windows XP SP3 is the oldest system the program loads on.
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    target_link_options(Quillon PRIVATE -Wl,--major-subsystem-version,5,--minor-subsystem-version,1
-                                        -Wl,--major-os-version,5,--minor-os-version,1)
-  endif()
-  # No libgcc or libstdc++ DLLs beside the exe.
-  target_link_options(Quillon PRIVATE -static-libgcc -static-libstdc++)
-else()
-  target_link_options(Quillon PRIVATE /MANIFEST:NO)
+# Windows XP SP3 is the oldest system the program loads on.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_link_options(Quillon PRIVATE -Wl,--major-subsystem-version,5,--minor-subsystem-version,1
+                                      -Wl,--major-os-version,5,--minor-os-version,1)
 endif()
 
 if(QUILLON_EXE_DIR)
   set_target_properties(Quillon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUILLON_EXE_DIR})
 endif()
+set(QUILLON_PROGRAM_UNDER_TEST $<TARGET_FILE:Quillon>)

@@ -1,26 +1,42 @@
 # The Windows side: the platform layer, the program and its resources.
 enable_language(RC)
 
-# Windows XP is the oldest system the program runs on.
+# Windows XP is the oldest system the program runs on. UNICODE stays
+# undefined on purpose: the file tests, the deletion and the process record
+# are the ANSI ones (PathFileExistsA, DeleteFileA, PROCESSENTRY32 with its
+# 260-byte szExeFile), converted at the call; everything else names its W
+# function explicitly.
 set(quillon_windows_definitions
   _WIN32_WINNT=0x0501 WINVER=0x0501 _WIN32_IE=0x0600
   WIN32_LEAN_AND_MEAN NOMINMAX)
 
-if(NOT MSVC)
-  # Everything in the exe: it must need nothing beyond Windows' own DLLs.
-  add_compile_options(-ffunction-sections -fdata-sections)
-  add_link_options(-static -Wl,--gc-sections)
-  if(CMAKE_BUILD_TYPE MATCHES "Release|MinSizeRel")
-    add_link_options(-s)
-  endif()
+# Everything in each exe: it must need nothing beyond Windows' own DLLs.
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(-static -Wl,--gc-sections)
+if(CMAKE_BUILD_TYPE MATCHES "Release|MinSizeRel")
+  add_link_options(-s)
 endif()
 
-add_library(quillon_platform STATIC
+set(quillon_platform_sources
   platform/machine_win32.cpp
   platform/shell_registry_win32.cpp
   platform/text_win32.cpp)
+set(quillon_platform_libraries ole32 oleaut32 shlwapi)
+
+# The platform layer as the tests and benchmarks use it.
+add_library(quillon_platform STATIC ${quillon_platform_sources})
 target_compile_definitions(quillon_platform PUBLIC ${quillon_windows_definitions})
 target_include_directories(quillon_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(quillon_platform PUBLIC quillon_logic ole32 oleaut32 shlwapi uuid)
+target_link_libraries(quillon_platform PUBLIC quillon_logic ${quillon_platform_libraries})
 
-include(cmake/program.cmake)
+# Name and version for the resource script and the tests.
+set(quillon_generated_dir ${CMAKE_BINARY_DIR}/generated)
+configure_file(window/version.h.in ${quillon_generated_dir}/version.h @ONLY)
+configure_file(window/quillon.manifest.in ${quillon_generated_dir}/quillon.manifest @ONLY)
+
+# The program to test: this tree's own, or another build's given here.
+set(QUILLON_PROGRAM_UNDER_TEST "" CACHE FILEPATH
+    "The Quillon.exe the Windows tests drive (empty: the one this tree builds)")
+if(NOT QUILLON_PROGRAM_UNDER_TEST)
+  include(cmake/program.cmake)
+endif()

@@ -21,8 +21,6 @@ public:
     com_apartment(const com_apartment&) = delete;
     com_apartment& operator=(const com_apartment&) = delete;
 
-    bool joined() const noexcept { return SUCCEEDED(result_); }
-
 private:
     HRESULT result_;
 };

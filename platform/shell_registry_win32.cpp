@@ -11,23 +11,26 @@ com_ptr<IDispatch> create_shell() {
     CLSID class_id{};
     if (SUCCEEDED(::CLSIDFromProgID(L"WScript.Shell", &class_id))) {
         ::CoCreateInstance(class_id, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                           IID_IDispatch, shell.put_void());
+                           __uuidof(IDispatch), shell.put_void());
     }
     return shell;
 }
+
+// Reserved arguments of IDispatch; a local zero GUID keeps libuuid out.
+constexpr IID no_interface{};
 
 // Calls the object's one-argument method by name, as late binding does.
 bool call_by_name(IDispatch& object, const wchar_t* method, BSTR argument, VARIANT* result) {
     LPOLESTR names[] = {const_cast<LPOLESTR>(method)};
     DISPID id = DISPID_UNKNOWN;
-    if (FAILED(object.GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return false;
+    if (FAILED(object.GetIDsOfNames(no_interface, names, 1, LOCALE_USER_DEFAULT, &id))) return false;
 
     VARIANTARG argument_variant;
     ::VariantInit(&argument_variant);
     argument_variant.vt = VT_BSTR;
     argument_variant.bstrVal = argument;  // still owned by the caller
     DISPPARAMS parameters{&argument_variant, nullptr, 1, 0};
-    return SUCCEEDED(object.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+    return SUCCEEDED(object.Invoke(id, no_interface, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
                                    &parameters, result, nullptr, nullptr));
 }
 

@@ -18,8 +18,11 @@ inline const wchar_t* wide(std::u16string_view text) {
     return reinterpret_cast<const wchar_t*>(text.data());
 }
 
-// The text in the ANSI code page; empty when a character has no exact form
-// there, since a stand-in character would name another file.
+// The text in the code page; empty when a character has no exact form there,
+// since a stand-in character would name another file.
+std::optional<std::string> to_code_page(std::u16string_view text, UINT code_page);
+
+// The same in the system's ANSI code page, for the ...A calls.
 std::optional<std::string> to_ansi(std::u16string_view text);
 
 // ANSI code page text in UTF-16.

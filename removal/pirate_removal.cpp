@@ -14,7 +14,6 @@ constexpr std::u16string_view delete_failed = u"\r\nPirate 2.0 木马删除失�
 }  // namespace
 
 void remove_pirate(platform::machine& machine, detection_log& log) {
-    const detection_log::update_batch one_redraw(log);
     log.reset();
     const bool all_ended = killprocess(machine, std::u16string(pirate_image_name));
     const bool file_deleted = machine.delete_file(pirate_image_file);

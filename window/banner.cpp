@@ -38,7 +38,7 @@ banner banner::load(HINSTANCE instance, int resource_id) {
     DWORD size = 0;
     const platform::com_ptr<IStream> stream = resource_stream(instance, resource_id, size);
     if (stream) {
-        ::OleLoadPicture(stream.get(), static_cast<LONG>(size), FALSE, IID_IPicture,
+        ::OleLoadPicture(stream.get(), static_cast<LONG>(size), FALSE, __uuidof(IPicture),
                          loaded.picture_.put_void());
     }
     return loaded;

@@ -65,8 +65,13 @@ std::unique_ptr<form1> form1::create(HINSTANCE instance) {
     return form;
 }
 
-void form1::show(int show_command) {
-    ::ShowWindow(window_, show_command);
+// A shortcut set to run minimized or maximized hands its state to the first
+// ShowWindow of the process, whatever that call asks for. This window can be
+// neither (and minimized, with no taskbar button, it could not come back), so
+// it is shown by SetWindowPos, which takes no state from the launcher.
+void form1::show() {
+    ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
     ::UpdateWindow(window_);
     ::SetFocus(c1_);
 }
@@ -152,8 +157,7 @@ void form1::on_create() {
     image1_ = add_control(L"STATIC", u"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, image1_rect,
                           QUILLON_ID_IMAGE1);
     focus_ = c1_;
-
-    log_ = std::make_unique<detection_log>(*this);
+    show_log();
 }
 
 void form1::on_load() { ::SetWindowTextW(window_, platform::wide(caption)); }
@@ -161,10 +165,13 @@ void form1::on_load() { ::SetWindowTextW(window_, platform::wide(caption)); }
 void form1::on_command(int id, int notification) {
     if (notification != BN_CLICKED) return;
     if (id == QUILLON_ID_C1) {
-        run_trojan_check(machine_, *log_, members_);
+        run_trojan_check(machine_, log_, members_);
     } else if (id == QUILLON_ID_C2) {
-        remove_pirate(machine_, *log_);
+        remove_pirate(machine_, log_);
+    } else {
+        return;
     }
+    show_log();
 }
 
 // A plain window has no dialog manager to keep the focus across
@@ -193,7 +200,7 @@ void form1::on_next_control(WPARAM w, LPARAM l) {
 LRESULT form1::on_control_colour(HDC dc, HWND control) {
     if (control == text1_ || control == text2_) {
         COLORREF text = known_trojans_colour;
-        if (control == text2_) text = log_colour_.value_or(::GetSysColor(COLOR_WINDOWTEXT));
+        if (control == text2_) text = log_.text_colour.value_or(::GetSysColor(COLOR_WINDOWTEXT));
         ::SetTextColor(dc, text);
         ::SetBkColor(dc, text_box_background);
         return reinterpret_cast<LRESULT>(text_box_brush_.get());
@@ -216,17 +223,11 @@ void form1::on_draw_item(const DRAWITEMSTRUCT& item) {
     banner_.draw(item.hDC, item.rcItem);
 }
 
-void form1::show_text(std::u16string_view text) {
-    const std::u16string terminated(text);
-    ::SetWindowTextW(text2_, platform::wide(terminated));
-}
-
-void form1::show_colour(std::optional<colour> text_colour) {
-    log_colour_ = text_colour;
+void form1::show_log() {
+    ::SetWindowTextW(text2_, platform::wide(log_.text));
     ::InvalidateRect(text2_, nullptr, TRUE);
+    // The log box scrolls as a click on its scroll bar's bottom would ask.
+    if (log_.scroll_asked) ::SendMessageA(text2_, WM_VSCROLL, SB_BOTTOM, 0);
 }
-
-// The log box scrolls as a scroll bar click would ask it to.
-void form1::scroll_to_end() { ::SendMessageA(text2_, WM_VSCROLL, SB_BOTTOM, 0); }
 
 }  // namespace quillon::window

@@ -13,29 +13,24 @@
 #include <windows.h>
 
 #include <memory>
-#include <optional>
 
 namespace quillon::window {
 
-class form1 final : public log_view {
+class form1 final {
 public:
     // Creates the window with its controls and caption, hidden.
     // Null when Windows refuses to make the window.
     static std::unique_ptr<form1> create(HINSTANCE instance);
-    ~form1() override;
+    ~form1();
     form1(const form1&) = delete;
     form1& operator=(const form1&) = delete;
 
-    void show(int show_command);
+    // Shows the window in its normal state at its place, and focuses c1.
+    void show();
     HWND handle() const { return window_; }
 
     // True for a message the window's loop must drop before dispatching it.
     bool ignores(const MSG& message) const;
-
-    // log_view: the log shows in Text2.
-    void show_text(std::u16string_view text) override;
-    void show_colour(std::optional<colour> text_colour) override;
-    void scroll_to_end() override;
 
 private:
     explicit form1(HINSTANCE instance);
@@ -51,28 +46,30 @@ private:
     LRESULT on_control_colour(HDC dc, HWND control);
     LRESULT default_button_id() const;
     void on_draw_item(const DRAWITEMSTRUCT& item);
+    // Puts the log's text and colour in Text2, then scrolls it if asked.
+    void show_log();
 
     HWND add_control(const wchar_t* window_class, std::u16string_view text, DWORD style,
                      const twips_rect& where, int id);
 
     HINSTANCE instance_;
-    HWND window_ = nullptr;
-    HWND c1_ = nullptr;
-    HWND text1_ = nullptr;
-    HWND text2_ = nullptr;
-    HWND c2_ = nullptr;
-    HWND image1_ = nullptr;
+    HWND window_ = nullptr;  // Form1
+    HWND c1_ = nullptr;      // the 检查 button: runs the check
+    HWND text1_ = nullptr;   // the list of the trojans the check knows
+    HWND text2_ = nullptr;   // the log box, showing log_
+    HWND c2_ = nullptr;      // the 清除病毒 button: runs the removal
+    HWND image1_ = nullptr;  // the banner picture
     HWND focus_ = nullptr;  // the control to give the focus back to
 
     screen_dpi dpi_;
     platform::unique_font font_;
     platform::unique_brush text_box_brush_;
     banner banner_;
-    std::optional<colour> log_colour_;
 
+    // The state of the two actions, for the window's whole life.
     platform::win32_machine machine_;
-    std::unique_ptr<detection_log> log_;
-    probe_members members_;
+    detection_log log_;
+    probe_members members_;  // inprocserver, runentry, genprotectpath
 };
 
 }  // namespace quillon::window

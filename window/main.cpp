@@ -22,7 +22,8 @@ int run_message_loop(const quillon::window::form1& form) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+// The launcher's show command is not taken: see form1::show.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Loads the common controls' visual styles that the manifest asks for;
     // Windows XP needs this call to apply them.
     ::InitCommonControls();
@@ -30,6 +31,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     const quillon::platform::com_apartment apartment;
     const auto form = quillon::window::form1::create(instance);
     if (!form) return 1;
-    form->show(show_command);
+    form->show();
     return run_message_loop(*form);
 }

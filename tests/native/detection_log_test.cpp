@@ -1,5 +1,4 @@
 #include "check/detection_log.h"
-#include "tests/support/recording_view.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +8,21 @@ namespace {
 constexpr std::u16string_view header_line = u"检测日志：\r\n";
 
 TEST(DetectionLog, StartsAsTheHeaderLineInTheDefaultColour) {
-    testing::recording_view view;
-    const detection_log log(view);
-    EXPECT_EQ(log.text(), header_line);
-    EXPECT_EQ(view.text, header_line);
-    EXPECT_FALSE(view.text_colour.has_value());
-    EXPECT_EQ(view.scrolls, 0);
+    const detection_log log;
+    EXPECT_EQ(log.text, header_line);
+    EXPECT_FALSE(log.text_colour.has_value());
+    EXPECT_FALSE(log.scroll_asked);
 }
 
-TEST(DetectionLog, ResetLeavesTheHeaderLineAndKeepsTheColour) {
-    testing::recording_view view;
-    detection_log log(view);
+TEST(DetectionLog, ResetLeavesTheHeaderLineKeepsTheColourAndForgetsTheScroll) {
+    detection_log log;
     log.append(u"\r\n发现到 Pirate 2.0，可清除...");
     log.set_colour(blue);
+    log.scroll_to_end();
     log.reset();
-    EXPECT_EQ(view.text, header_line);
-    EXPECT_EQ(view.text_colour, blue);
-    EXPECT_EQ(log.text_colour(), blue);
+    EXPECT_EQ(log.text, header_line);
+    EXPECT_EQ(log.text_colour, blue);
+    EXPECT_FALSE(log.scroll_asked);
 }
 
 TEST(DetectionLog, AppendJoinsThePieceAsGiven) {
@@ -39,55 +36,20 @@ TEST(DetectionLog, AppendJoinsThePieceAsGiven) {
         {u"", u"检测日志：\r\n"},
     };
     for (const piece_case& c : cases) {
-        testing::recording_view view;
-        detection_log log(view);
+        detection_log log;
         log.append(c.piece);
-        EXPECT_EQ(view.text, c.expected);
-        EXPECT_EQ(log.text(), c.expected);
+        EXPECT_EQ(log.text, c.expected);
     }
 }
 
-TEST(DetectionLog, ColourAppliesToTheWholeBoxAtOnce) {
-    testing::recording_view view;
-    detection_log log(view);
+TEST(DetectionLog, ColourAndScrollLeaveTheTextAsItIs) {
+    detection_log log;
     log.append(u"earlier text");
-    const int writes = view.text_writes;
     log.set_colour(red);
-    EXPECT_EQ(view.text_colour, red);
-    EXPECT_EQ(view.text_writes, writes);  // the view recolours; nothing is rewritten
-}
-
-TEST(DetectionLog, ScrollToEndOnlyAsksTheView) {
-    testing::recording_view view;
-    detection_log log(view);
     log.scroll_to_end();
-    EXPECT_EQ(view.scrolls, 1);
-    EXPECT_EQ(view.text, header_line);
-}
-
-TEST(DetectionLog, ABatchShowsTheFinalStateOnceThenScrolls) {
-    testing::recording_view view;
-    detection_log log(view);
-    const int writes = view.text_writes;
-    {
-        const detection_log::update_batch batch(log);
-        log.reset();
-        log.set_colour(red);
-        log.append(u"\r\nfirst");
-        log.scroll_to_end();
-        log.append(u"\r\nsecond");
-        log.set_colour(blue);
-        EXPECT_EQ(view.text_writes, writes);
-        EXPECT_EQ(view.scrolls, 0);
-    }
-    EXPECT_EQ(view.text_writes, writes + 1);
-    EXPECT_EQ(view.text, u"检测日志：\r\n\r\nfirst\r\nsecond");
-    EXPECT_EQ(view.text_colour, blue);
-    EXPECT_EQ(view.scrolls, 1);
-    EXPECT_TRUE(view.scrolled_to_final_text());
-
-    log.append(u"!");  // after the batch, updates go straight through again
-    EXPECT_EQ(view.text_writes, writes + 2);
+    EXPECT_EQ(log.text, u"检测日志：\r\nearlier text");
+    EXPECT_EQ(log.text_colour, red);  // one colour for the whole box
+    EXPECT_TRUE(log.scroll_asked);
 }
 
 }  // namespace

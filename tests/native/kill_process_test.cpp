@@ -1,4 +1,4 @@
-#include "platform/fake_machine.h"
+#include "tests/support/fake_machine.h"
 #include "removal/kill_process.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +6,9 @@
 namespace quillon {
 namespace {
 
-using platform::fake_process;
-using platform::operation;
+using testing::fake_machine;
+using testing::fake_process;
+using testing::operation;
 
 const std::u16string target = u"KartSvr.exe";
 
@@ -32,7 +33,7 @@ TEST(KillProcess, EndsWholeNamesInAnyLetterCaseOnly) {
         {u"ＫartSvr.exe", false},  // full-width K
         {u"", false},
     };
-    platform::fake_machine machine;
+    testing::fake_machine machine;
     platform::process_id id = 100;
     for (const name_case& c : cases) machine.processes.push_back({id++, std::u16string(c.image_name)});
 
@@ -48,7 +49,7 @@ TEST(KillProcess, EndsWholeNamesInAnyLetterCaseOnly) {
 }
 
 TEST(KillProcess, NoSnapshotDoesNothing) {
-    platform::fake_machine machine;
+    testing::fake_machine machine;
     machine.snapshot_fails = true;
     machine.processes.push_back({7, u"KartSvr.exe"});
     EXPECT_TRUE(killprocess(machine, target));
@@ -57,7 +58,7 @@ TEST(KillProcess, NoSnapshotDoesNothing) {
 }
 
 TEST(KillProcess, NoMatchOnlyWalksAndReleasesTheSnapshot) {
-    platform::fake_machine machine;
+    testing::fake_machine machine;
     machine.processes = {{4, u"System"}, {8, u"explorer.exe"}};
     EXPECT_TRUE(killprocess(machine, target));
     EXPECT_EQ(machine.calls.size(), 1u);
@@ -73,7 +74,7 @@ TEST(KillProcess, AProcessThatResistsDoesNotStopTheWalk) {
     const resist_case cases[] = {{"cannot open", true, false}, {"cannot end", false, true}};
     for (const resist_case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::fake_machine machine;
+        testing::fake_machine machine;
         machine.processes = {{1, u"KartSvr.exe"},
                              {2, u"KartSvr.exe", c.refuses_open, c.refuses_end},
                              {3, u"kartsvr.exe"}};
@@ -85,7 +86,7 @@ TEST(KillProcess, AProcessThatResistsDoesNotStopTheWalk) {
 }
 
 TEST(KillProcess, AProcessThatExitsAfterTheSnapshotCountsAsEnded) {
-    platform::fake_machine machine;
+    testing::fake_machine machine;
     machine.processes = {{1, u"KartSvr.exe"}};
     machine.processes[0].exits_after_snapshot = true;
     EXPECT_TRUE(killprocess(machine, target));

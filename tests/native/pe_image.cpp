@@ -72,6 +72,8 @@ std::optional<pe_summary> read_pe(const std::vector<unsigned char>& image) {
         const std::size_t s = table + i * 40;
         if (!in.has(s, 40)) return std::nullopt;
         sections.push_back({in.u32(s + 12), in.u32(s + 8), in.u32(s + 20), in.u32(s + 16)});
+        std::string name = in.text(s).substr(0, 8);
+        summary.sections.push_back({std::move(name), in.u32(s + 16)});
     }
 
     const std::size_t thunk_size = summary.pe32_plus ? 8 : 4;

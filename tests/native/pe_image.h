@@ -8,6 +8,11 @@
 
 namespace quillon::testing {
 
+struct pe_section {
+    std::string name;  // at most 8 characters: a stripped image keeps no longer ones
+    std::uint32_t raw_size = 0;
+};
+
 struct pe_summary {
     std::uint16_t machine = 0;
     bool pe32_plus = false;
@@ -16,6 +21,7 @@ struct pe_summary {
     std::uint16_t subsystem_minor = 0;
     std::uint16_t os_major = 0;
     std::uint16_t os_minor = 0;
+    std::vector<pe_section> sections;
     std::vector<std::string> imported_dlls;                   // as written in the image
     std::vector<std::pair<std::string, std::string>> imports;  // DLL, function name
 };

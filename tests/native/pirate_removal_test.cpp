@@ -1,7 +1,6 @@
 #include "check/known_paths.h"
-#include "platform/fake_machine.h"
-#include "tests/support/recording_view.h"
 #include "removal/pirate_removal.h"
+#include "tests/support/fake_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,8 @@
 namespace quillon {
 namespace {
 
-using platform::operation;
+using testing::fake_machine;
+using testing::operation;
 
 constexpr std::u16string_view success_text =
     u"检测日志：\r\n\r\nPirate 2.0 木马已经终止。\r\nPirate 2.0 木马已经删除。";
@@ -21,13 +21,13 @@ constexpr std::u16string_view survivor_text =
 
 struct removal_case {
     const char* name;
-    std::function<void(platform::fake_machine&)> arrange;
+    std::function<void(fake_machine&)> arrange;
     std::u16string_view text;
     colour text_colour;
     bool file_left;
 };
 
-void add_file(platform::fake_machine& m) { m.paths.insert(std::u16string(pirate_image_file)); }
+void add_file(fake_machine& m) { m.paths.insert(std::u16string(pirate_image_file)); }
 
 TEST(PirateRemoval, EachOutcomeGivesItsExactTextAndColourWhateverTheColourBefore) {
     const removal_case cases[] = {
@@ -68,18 +68,18 @@ TEST(PirateRemoval, EachOutcomeGivesItsExactTextAndColourWhateverTheColourBefore
     for (const removal_case& c : cases) {
         for (const colour before : {red, blue, black}) {
             SCOPED_TRACE(c.name);
-            platform::fake_machine machine;
+            fake_machine machine;
             c.arrange(machine);
-            testing::recording_view view;
-            detection_log log(view);
+            detection_log log;
             log.append(u"\r\nan earlier result");
             log.set_colour(before);
+            log.scroll_to_end();
 
             remove_pirate(machine, log);
 
-            EXPECT_EQ(view.text, c.text);
-            EXPECT_EQ(view.text_colour, c.text_colour);
-            EXPECT_EQ(view.scrolls, 0);
+            EXPECT_EQ(log.text, c.text);
+            EXPECT_EQ(log.text_colour, c.text_colour);
+            EXPECT_FALSE(log.scroll_asked);
             EXPECT_EQ(machine.paths.contains(std::u16string(pirate_image_file)), c.file_left);
             EXPECT_EQ(machine.open_snapshots, 0);
         }
@@ -87,13 +87,12 @@ TEST(PirateRemoval, EachOutcomeGivesItsExactTextAndColourWhateverTheColourBefore
 }
 
 TEST(PirateRemoval, EndsTheProcessesBeforeDeletingTheFile) {
-    platform::fake_machine machine;
+    fake_machine machine;
     add_file(machine);
     machine.processes = {{5, u"KartSvr.exe"}};
-    testing::recording_view view;
-    detection_log log(view);
+    detection_log log;
     remove_pirate(machine, log);
-    const std::vector<platform::recorded_call> expected = {
+    const std::vector<testing::recorded_call> expected = {
         {operation::snapshot_processes, u""},
         {operation::end_process, u"5"},
         {operation::delete_file, std::u16string(pirate_image_file)},

@@ -1,6 +1,6 @@
 #include "check/known_paths.h"
 #include "check/registry_probes.h"
-#include "platform/fake_machine.h"
+#include "tests/support/fake_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(RegistryProbes, EachProbeLeavesTheValueOrTheEmptyText) {
     for (const auto& [path, probe] : probes) {
         for (const probe_case& c : cases) {
             SCOPED_TRACE(c.name);
-            platform::fake_machine machine;
+            testing::fake_machine machine;
             const std::u16string key(path);
             if (c.state == registry_state::text || c.state == registry_state::shell_missing) {
                 machine.registry[key] = std::u16string(c.stored);

@@ -17,10 +17,13 @@ std::string lower(std::string text) {
     return text;
 }
 
-pe_summary release_image() {
+std::vector<unsigned char> release_bytes() {
     std::ifstream file(QUILLON_RELEASE_EXE, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
-    const auto summary = read_pe(bytes);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+pe_summary release_image() {
+    const auto summary = read_pe(release_bytes());
     if (!summary) ADD_FAILURE() << "not a PE image: " << QUILLON_RELEASE_EXE;
     return summary.value_or(pe_summary{});
 }
@@ -67,6 +70,31 @@ TEST(ReleaseImage, ImportsNothingWindowsXpLacks) {
     for (const auto& [dll, function] : release_image().imports) {
         EXPECT_FALSE(newer_than_xp.contains(function)) << dll << "!" << function;
     }
+}
+
+bool contains(const std::vector<unsigned char>& bytes, std::string_view text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+TEST(ReleaseImage, CarriesNoCppExceptionRuntime) {
+    // The program is built without exceptions and without unwind tables. The
+    // runtime, once linked, brings the type names of its exception classes
+    // and the frame tables of everything compiled with unwind tables; only
+    // the C runtime's start-up code keeps a few frames (about 2 KB).
+    const std::vector<unsigned char> bytes = release_bytes();
+    for (const std::string_view type_name : {"St9exception", "St9bad_alloc", "St12length_error",
+                                             "St11logic_error", "__gxx_personality"}) {
+        EXPECT_FALSE(contains(bytes, type_name)) << type_name;
+    }
+    std::uint32_t frame_tables = 0;
+    for (const pe_section& section : release_image().sections) {
+        if (section.name.starts_with(".eh_fram")) frame_tables += section.raw_size;
+    }
+    EXPECT_LE(frame_tables, 4096u);
+}
+
+TEST(ReleaseImage, IsSmall) {
+    EXPECT_LE(release_bytes().size(), 40960u);  // 40 KiB
 }
 
 }  // namespace

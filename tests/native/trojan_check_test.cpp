@@ -1,8 +1,7 @@
 #include "check/known_paths.h"
 #include "check/registry_probes.h"
 #include "check/trojan_check.h"
-#include "platform/fake_machine.h"
-#include "tests/support/recording_view.h"
+#include "tests/support/fake_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +10,22 @@
 namespace quillon {
 namespace {
 
-using platform::operation;
+using testing::fake_machine;
+using testing::operation;
 
 constexpr std::u16string_view windows_directory = u"C:\\windows";
 constexpr std::u16string_view genprotect_path = u"C:\\windows\\GenProtect.exe";
 
-struct check_result {
-    std::u16string text;
-    std::optional<colour> text_colour;
-    bool scrolled = false;
-};
-
 // One check on a machine of its own, from a fresh window state.
-check_result check_on(platform::fake_machine& machine) {
-    testing::recording_view view;
-    detection_log log(view);
+detection_log check_on(fake_machine& machine) {
+    detection_log log;
     probe_members members;
     run_trojan_check(machine, log, members);
-    return {view.text, view.text_colour, view.scrolled_to_final_text()};
+    return log;
 }
 
-platform::fake_machine machine_with_windows_directory() {
-    platform::fake_machine machine;
+fake_machine machine_with_windows_directory() {
+    fake_machine machine;
     machine.environment[u"windir"] = std::u16string(windows_directory);
     return machine;
 }
@@ -41,15 +34,14 @@ class TrojanCheck : public ::testing::Test {
 protected:
     void check() { run_trojan_check(machine, log, members); }
 
-    platform::fake_machine machine = machine_with_windows_directory();
-    testing::recording_view view;
-    detection_log log{view};
+    fake_machine machine = machine_with_windows_directory();
+    detection_log log;
     probe_members members;
 };
 
 struct outcome_case {
     const char* name;
-    std::function<void(platform::fake_machine&)> arrange;
+    std::function<void(fake_machine&)> arrange;
     std::u16string_view text;
     colour text_colour;
 };
@@ -75,12 +67,12 @@ TEST(TrojanCheckOutcomes, EachGivesItsExactTextAndColourAndScrolls) {
     };
     for (const outcome_case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::fake_machine machine = machine_with_windows_directory();
+        fake_machine machine = machine_with_windows_directory();
         c.arrange(machine);
-        const check_result result = check_on(machine);
+        const detection_log result = check_on(machine);
         EXPECT_EQ(result.text, c.text);
         EXPECT_EQ(result.text_colour, c.text_colour);
-        EXPECT_TRUE(result.scrolled);
+        EXPECT_TRUE(result.scroll_asked);
     }
 }
 
@@ -88,7 +80,7 @@ TEST_F(TrojanCheck, FirstMatchWinsAndLaterProbesDoNotRun) {
     machine.paths.insert(std::u16string(kart_thief_365_file));
     machine.paths.insert(std::u16string(pirate_image_file));
     check();
-    EXPECT_EQ(view.text, u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑");
+    EXPECT_EQ(log.text, u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑");
     EXPECT_EQ(machine.count(operation::read_registry), 0);
     EXPECT_EQ(machine.count(operation::environment_variable), 0);
     EXPECT_EQ(machine.calls.size(), 1u);
@@ -96,7 +88,7 @@ TEST_F(TrojanCheck, FirstMatchWinsAndLaterProbesDoNotRun) {
 
 TEST_F(TrojanCheck, NothingFoundRunsEveryProbeInOrder) {
     check();
-    const std::vector<platform::recorded_call> expected = {
+    const std::vector<testing::recorded_call> expected = {
         {operation::path_exists, std::u16string(kart_thief_365_file)},
         {operation::read_registry, std::u16string(golden_fox_server_key)},
         {operation::read_registry, std::u16string(car_thief_run_value)},
@@ -117,7 +109,7 @@ TEST(TrojanCheckRegistryRules, ComparisonsAreExact) {
         {car_thief_run_value, u"C:\\Windows\\System32\\KartSvr.exe"},
     };
     for (const auto& [path, value] : near_misses) {
-        platform::fake_machine machine = machine_with_windows_directory();
+        fake_machine machine = machine_with_windows_directory();
         machine.registry[std::u16string(path)] = std::u16string(value);
         EXPECT_EQ(check_on(machine).text, u"检测日志：\r\n   没有检测到上述木马...");
     }
@@ -127,14 +119,14 @@ TEST_F(TrojanCheck, ADirectoryAtTheFirstPathCountsAsTheTrojan) {
     // The machine reports files and directories alike, as PathFileExists does.
     machine.paths.insert(std::u16string(kart_thief_365_file));
     check();
-    EXPECT_EQ(view.text, u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑");
+    EXPECT_EQ(log.text, u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑");
 }
 
 TEST_F(TrojanCheck, WithoutAWindowsDirectoryTheFourthRuleTestsNothing) {
     machine.environment.erase(u"windir");
     machine.paths.insert(u"\\GenProtect.exe");  // a file at the root of the current drive
     check();
-    EXPECT_EQ(view.text, u"检测日志：\r\n   没有检测到上述木马...");
+    EXPECT_EQ(log.text, u"检测日志：\r\n   没有检测到上述木马...");
     EXPECT_EQ(members.genprotectpath, u"");
     for (const auto& call : machine.calls) EXPECT_NE(call.argument, u"\\GenProtect.exe");
 }
@@ -142,17 +134,16 @@ TEST_F(TrojanCheck, WithoutAWindowsDirectoryTheFourthRuleTestsNothing) {
 TEST_F(TrojanCheck, RunningTwiceGivesTheSameText) {
     machine.paths.insert(std::u16string(pirate_image_file));
     check();
-    const std::u16string first = view.text;
+    const detection_log first = log;
     check();
-    EXPECT_EQ(view.text, first);
-    EXPECT_EQ(log.text(), first);
+    EXPECT_EQ(log, first);
 }
 
 TEST_F(TrojanCheck, ColourStartsRedWhateverItWasBefore) {
     log.set_colour(blue);
     machine.paths.insert(std::u16string(pirate_image_file));
     check();
-    EXPECT_EQ(view.text_colour, red);
+    EXPECT_EQ(log.text_colour, red);
 }
 
 TEST_F(TrojanCheck, FailedProbesLeaveEmptyMembersAfterAnEarlierSuccess) {
@@ -166,7 +157,7 @@ TEST_F(TrojanCheck, FailedProbesLeaveEmptyMembersAfterAnEarlierSuccess) {
     check();
     EXPECT_EQ(members.inprocserver, u"");
     EXPECT_EQ(members.runentry, u"");
-    EXPECT_EQ(view.text, u"检测日志：\r\n   没有检测到上述木马...");
+    EXPECT_EQ(log.text, u"检测日志：\r\n   没有检测到上述木马...");
 }
 
 }  // namespace

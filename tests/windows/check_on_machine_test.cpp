@@ -1,85 +1,162 @@
 // The whole check against real files, registry values and environment.
 #include "check/trojan_check.h"
-#include "machine_fixture.h"
 #include "platform/com_win32.h"
 #include "platform/machine_win32.h"
-#include "tests/support/recording_view.h"
+#include "tests/support/trojan_traces.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 namespace quillon {
 namespace {
 
-const wchar_t golden_fox_server[] =
-    L"SOFTWARE\\Classes\\CLSID\\{DC5DE819-5430-4E1A-85AB-3A797BA3BBBC}\\InProcServer32";
+using testing::machine_setup;
+
+constexpr std::u16string_view nothing_found = u"检测日志：\r\n   没有检测到上述木马...";
+constexpr std::u16string_view golden_fox_found = u"检测日志：\r\n\r\n发现到 金狐卡丁车大盗，请勿登陆跑跑";
+constexpr std::u16string_view car_thief_found = u"检测日志：\r\n\r\n发现到 跑跑偷车贼变种，请勿登陆跑跑";
+constexpr std::u16string_view pirate_found = u"检测日志：\r\n\r\n发现到 Pirate 2.0，可清除...";
+
+detection_log check_on_this_machine() {
+    const platform::com_apartment apartment;
+    platform::win32_machine machine;
+    detection_log log;
+    probe_members members;
+    run_trojan_check(machine, log, members);
+    return log;
+}
 
 struct machine_case {
     const char* name;
-    std::function<void(testing::machine_setup&)> arrange;
+    std::function<void(machine_setup&)> arrange;
     std::u16string_view text;
     colour text_colour;
 };
 
-TEST(CheckOnMachine, EachOutcomeFromRealFilesAndValues) {
-    const machine_case cases[] = {
-        {"rule 1 file",
-         [](testing::machine_setup& r) {
-             r.add<testing::scoped_file>(L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\SysInfo.wmp");
-         },
-         u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", red},
-        {"rule 1 directory",
-         [](testing::machine_setup& r) {
-             r.add<testing::scoped_directory>(L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\SysInfo.wmp");
-         },
-         u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", red},
-        {"rule 2",
-         [](testing::machine_setup& r) {
-             r.add<testing::scoped_registry_key>(golden_fox_server).set_text(L"", L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSINFO\\atmPP2.dll");
-         },
-         u"检测日志：\r\n\r\n发现到 金狐卡丁车大盗，请勿登陆跑跑", red},
-        {"rule 3",
-         [](testing::machine_setup& r) {
-             r.add<testing::scoped_registry_value>(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"KartSvr",
-                 L"C:\\WINDOWS\\system32\\KartSvr.exe");
-         },
-         u"检测日志：\r\n\r\n发现到 跑跑偷车贼变种，请勿登陆跑跑", red},
-        {"rule 4",
-         [](testing::machine_setup& r) {
-             const auto windows = testing::temporary_directory() / L"windows";
-             r.add<testing::scoped_file>(windows / L"GenProtect.exe");
-             r.add<testing::scoped_environment_variable>(L"windir", windows.c_str());
-         },
-         u"检测日志：\r\n\r\n发现到 魔域跑跑木马变种，请勿登陆跑跑", red},
-        {"rule 5",
-         [](testing::machine_setup& r) { r.add<testing::scoped_file>(L"C:\\WINDOWS\\system32\\KartSvr.exe"); },
-         u"检测日志：\r\n\r\n发现到 Pirate 2.0，可清除...", red},
-        {"rule 3 in other letter case is none",
-         [](testing::machine_setup& r) {
-             r.add<testing::scoped_registry_value>(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"KartSvr",
-                 L"C:\\Windows\\System32\\KartSvr.exe");
-         },
-         u"检测日志：\r\n   没有检测到上述木马...", blue},
-        {"none", [](testing::machine_setup&) {}, u"检测日志：\r\n   没有检测到上述木马...", blue},
-    };
-
-    const platform::com_apartment apartment;
-    platform::win32_machine machine;
+void expect_outcomes(std::initializer_list<machine_case> cases) {
     for (const machine_case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::machine_setup setup;
+        machine_setup setup;
         c.arrange(setup);
-        testing::recording_view view;
-        detection_log log(view);
-        probe_members members;
-        run_trojan_check(machine, log, members);
-        EXPECT_EQ(view.text, c.text);
-        EXPECT_EQ(view.text_colour, c.text_colour);
-        EXPECT_TRUE(view.scrolled_to_final_text());
+        const detection_log log = check_on_this_machine();
+        EXPECT_EQ(log.text, c.text);
+        EXPECT_EQ(log.text_colour, c.text_colour);
+        EXPECT_TRUE(log.scroll_asked);
     }
+}
+
+TEST(CheckOnMachine, EachOutcomeFromRealFilesAndValues) {
+    expect_outcomes({
+        {"rule 1 file", testing::plant_kart_thief_365_file,
+         u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", red},
+        {"rule 1 directory", testing::plant_kart_thief_365_directory,
+         u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", red},
+        {"rule 2", [](machine_setup& r) { testing::plant_golden_fox_server(r); }, golden_fox_found, red},
+        {"rule 3", [](machine_setup& r) { testing::plant_car_thief_run_entry(r); }, car_thief_found, red},
+        {"rule 4", testing::plant_genprotect,
+         u"检测日志：\r\n\r\n发现到 魔域跑跑木马变种，请勿登陆跑跑", red},
+        {"rule 5", [](machine_setup& r) { testing::plant_pirate_image(r); }, pirate_found, red},
+        {"rule 3 in other letter case is none",
+         [](machine_setup& r) {
+             testing::plant_car_thief_run_entry(r, L"C:\\Windows\\System32\\KartSvr.exe");
+         },
+         nothing_found, blue},
+        {"none", [](machine_setup&) {}, nothing_found, blue},
+    });
+}
+
+TEST(CheckOnMachine, TheGoldenFoxIsProbedBeforeTheAutostartEntry) {
+    expect_outcomes({
+        {"rules 2 and 3",
+         [](machine_setup& r) {
+             testing::plant_golden_fox_server(r);
+             testing::plant_car_thief_run_entry(r);
+         },
+         golden_fox_found, red},
+    });
+}
+
+// What a 32-bit program sees on 64-bit Windows: system32 is SysWOW64 and the
+// registry is its 32-bit view, where the 32-bit trojans write too. Only a
+// 32-bit test program under WOW64 can show it.
+bool under_wow64() {
+    BOOL wow64 = FALSE;
+    using is_wow64 = BOOL(WINAPI*)(HANDLE, PBOOL);
+    const auto query = reinterpret_cast<is_wow64>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+    return query && query(::GetCurrentProcess(), &wow64) && wow64;
+}
+
+// While it lives, this thread sees the 64-bit System32, out of a 32-bit
+// program's sight.
+class native_file_view {
+public:
+    native_file_view() {
+        using disable = BOOL(WINAPI*)(PVOID*);
+        const auto turn_off = reinterpret_cast<disable>(reinterpret_cast<void*>(::GetProcAddress(
+            ::GetModuleHandleW(L"kernel32.dll"), "Wow64DisableWow64FsRedirection")));
+        if (turn_off) turn_off(&redirection_);
+    }
+    ~native_file_view() {
+        using revert = BOOL(WINAPI*)(PVOID);
+        const auto turn_on = reinterpret_cast<revert>(reinterpret_cast<void*>(::GetProcAddress(
+            ::GetModuleHandleW(L"kernel32.dll"), "Wow64RevertWow64FsRedirection")));
+        if (turn_on) turn_on(redirection_);
+    }
+    native_file_view(const native_file_view&) = delete;
+    native_file_view& operator=(const native_file_view&) = delete;
+
+private:
+    PVOID redirection_ = nullptr;
+};
+
+// A file made and removed in the 64-bit System32.
+class native_system_file {
+public:
+    explicit native_system_file(const std::filesystem::path& path) {
+        const native_file_view native;
+        file_.emplace(path);
+    }
+    ~native_system_file() {
+        const native_file_view native;
+        file_.reset();
+    }
+    native_system_file(const native_system_file&) = delete;
+    native_system_file& operator=(const native_system_file&) = delete;
+
+private:
+    std::optional<testing::scoped_file> file_;
+};
+
+TEST(Wow64Views, TheCheckSeesWhatA32BitProgramSees) {
+    if (!under_wow64()) GTEST_SKIP() << "a 64-bit test program sees the 64-bit views";
+    expect_outcomes({
+        {"KartSvr.exe in SysWOW64", [](machine_setup& r) { testing::plant_pirate_image(r); },
+         pirate_found, red},
+        {"KartSvr.exe only in the 64-bit System32",
+         [](machine_setup& r) { r.add<native_system_file>(testing::pirate_image_path); },
+         nothing_found, blue},
+        {"autostart entry in the 32-bit view (Wow6432Node)",
+         [](machine_setup& r) {
+             r.add<testing::scoped_registry_value>(
+                 L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
+                 testing::car_thief_value_name, testing::pirate_image_path);
+         },
+         car_thief_found, red},
+        {"autostart entry only in the 64-bit view",
+         [](machine_setup& r) {
+             r.add<testing::scoped_registry_value>(testing::run_key, testing::car_thief_value_name,
+                                                   testing::pirate_image_path, KEY_WOW64_64KEY);
+         },
+         nothing_found, blue},
+    });
+    // The 32-bit program's system32 is SysWOW64.
+    machine_setup setup;
+    testing::plant_pirate_image(setup);
+    const native_file_view native;
+    EXPECT_TRUE(std::filesystem::exists(L"C:\\windows\\syswow64\\KartSvr.exe"));
+    EXPECT_FALSE(std::filesystem::exists(L"C:\\windows\\system32\\KartSvr.exe"));
 }
 
 }  // namespace

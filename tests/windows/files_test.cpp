@@ -1,6 +1,6 @@
 // Files and the environment, against the real file system of the test prefix.
-#include "machine_fixture.h"
 #include "platform/machine_win32.h"
+#include "tests/support/machine_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,14 @@
-// Ending real processes by image name, and the removal on the real machine.
-#include "check/known_paths.h"
-#include "machine_fixture.h"
+// Ending real processes by image name through the Win32 layer.
 #include "platform/machine_win32.h"
 #include "removal/kill_process.h"
-#include "removal/pirate_removal.h"
-#include "tests/support/recording_view.h"
+#include "tests/support/trojan_traces.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
 
 namespace quillon {
 namespace {
 
-const std::filesystem::path system_image = L"C:\\WINDOWS\\system32\\KartSvr.exe";
-
-std::filesystem::path sleeper() { return testing::program_directory() / L"quillon_sleeper.exe"; }
+using testing::deadline;
 
 struct copy_case {
     const wchar_t* folder;
@@ -33,65 +25,64 @@ TEST(EndProcesses, EndsEveryKartSvrInAnyCaseFromAnyFolderAndNothingElse) {
         {L"e", L"xKartSvr.exe", false},
         {L"f", L"KartSvr.exe.bak.exe", false},
     };
-    std::vector<std::unique_ptr<testing::scoped_file>> files;
-    std::vector<std::unique_ptr<testing::scoped_process>> processes;
+    testing::machine_setup setup;
+    std::vector<const testing::scoped_process*> processes;
+    const deadline started(60000);
     for (const copy_case& c : cases) {
-        files.push_back(std::make_unique<testing::scoped_file>(
-            testing::temporary_directory() / c.folder / c.name, sleeper()));
-        processes.push_back(std::make_unique<testing::scoped_process>(files.back()->path()));
-        ASSERT_TRUE(processes.back()->started());
+        processes.push_back(&testing::start_kart_svr(setup, c.folder, c.name));
+        ASSERT_TRUE(processes.back()->ready_by(started));
     }
 
     platform::win32_machine machine;
     EXPECT_TRUE(killprocess(machine, u"KartSvr.exe"));
 
+    const deadline ended(30000);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(std::filesystem::path(cases[i].name).string());
-        EXPECT_EQ(processes[i]->ends_within(cases[i].ended ? 5000 : 300), cases[i].ended);
+        if (cases[i].ended) {
+            EXPECT_TRUE(processes[i]->ends_within(ended.remaining()));
+        } else {
+            EXPECT_FALSE(processes[i]->ends_within(300));
+        }
     }
 }
 
-struct removal_run {
-    std::u16string text;
-    std::optional<colour> text_colour;
-};
-
-removal_run remove_on_machine() {
+TEST(EndProcesses, AProcessGoneBeforeItIsEndedCountsAsEnded) {
+    DWORD id = 0;
+    {
+        testing::machine_setup setup;
+        const auto& trojan = testing::start_kart_svr(setup, L"gone");
+        ASSERT_TRUE(trojan.ready_by(deadline(60000)));
+        id = trojan.id();
+    }  // ended and its handle closed: the id names no process now
     platform::win32_machine machine;
-    testing::recording_view view;
-    detection_log log(view);
-    remove_pirate(machine, log);
-    return {view.text, view.text_colour};
+    EXPECT_TRUE(machine.end_process(id));
 }
 
-TEST(RemovalOnMachine, DeletesAFileNotInUseAndReportsSuccessInBlack) {
-    const testing::scoped_file image(system_image, sleeper());
-    const removal_run run = remove_on_machine();
-    EXPECT_EQ(run.text, u"检测日志：\r\n\r\nPirate 2.0 木马已经终止。\r\nPirate 2.0 木马已经删除。");
-    EXPECT_EQ(run.text_colour, black);
-    EXPECT_FALSE(std::filesystem::exists(system_image));
-}
+// Windows keeps an ended process's object, and its id, while any handle to
+// it is open: a handle the Win32 layer forgot would keep it so for the
+// program's life.
+TEST(EndProcesses, LeavesNoHandleOpenOnTheEndedProcess) {
+    testing::machine_setup setup;
+    auto& trojan = setup.add<testing::scoped_process>(
+        setup.add<testing::scoped_file>(testing::temporary_directory() / L"leak" / L"KartSvr.exe",
+                                        testing::stand_in_program())
+            .path());
+    ASSERT_TRUE(trojan.ready_by(deadline(60000)));
+    const DWORD id = trojan.id();
 
-TEST(RemovalOnMachine, WithoutTheFileReportsBothFailuresInRed) {
-    ASSERT_FALSE(std::filesystem::exists(system_image));
-    const removal_run run = remove_on_machine();
-    EXPECT_EQ(run.text, u"检测日志：\r\n\r\nPirate 2.0 木马终止失败。\r\nPirate 2.0 木马删除失败。");
-    EXPECT_EQ(run.text_colour, red);
-}
+    platform::win32_machine machine;
+    ASSERT_TRUE(machine.end_process(id));
+    ASSERT_TRUE(trojan.ends_within(30000));
+    trojan.close_handle();
 
-TEST(RemovalOnMachine, EndsTheRunningTrojanBeforeDeleting) {
-    const testing::scoped_file image(system_image, sleeper());
-    const testing::scoped_process trojan(system_image);
-    ASSERT_TRUE(trojan.started());
-    const removal_run run = remove_on_machine();
-    EXPECT_TRUE(trojan.ends_within(5000));
-    // The removal does not wait for the process to go, so the file may still
-    // be held when it is deleted: either report is right, in its colour.
-    if (std::filesystem::exists(system_image)) {
-        EXPECT_EQ(run.text_colour, red);
-    } else {
-        EXPECT_EQ(run.text_colour, black);
-    }
+    const bool gone = testing::wait_until(deadline(10000), [id] {
+        const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+        if (!process) return true;
+        ::CloseHandle(process);
+        return false;
+    });
+    EXPECT_TRUE(gone) << "process " << id << " still has an open handle";
 }
 
 }  // namespace

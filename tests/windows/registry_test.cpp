@@ -2,9 +2,9 @@
 // real registry of the test prefix.
 #include "check/known_paths.h"
 #include "check/registry_probes.h"
-#include "machine_fixture.h"
 #include "platform/com_win32.h"
 #include "platform/machine_win32.h"
+#include "tests/support/trojan_traces.h"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +60,12 @@ TEST_F(ShellRegistry, ReadsTextAndNumbersAndNothingElse) {
 TEST_F(ShellRegistry, JinhuaReadsTheGoldenFoxServerAndForgetsItWhenGone) {
     std::u16string inprocserver;
     {
-        testing::scoped_registry_key server(
-            L"SOFTWARE\\Classes\\CLSID\\{DC5DE819-5430-4E1A-85AB-3A797BA3BBBC}\\InProcServer32");
-        server.set_text(L"", L"C:\\Program Files\\Common Files\\Microsoft Shared\\MSINFO\\atmPP2.dll");
+        testing::machine_setup setup;
+        testing::plant_golden_fox_server(setup);
         jinhua(machine, inprocserver);
         EXPECT_EQ(inprocserver, golden_fox_library);
     }
-    testing::scoped_registry_key cleanup(
-        L"SOFTWARE\\Classes\\CLSID\\{DC5DE819-5430-4E1A-85AB-3A797BA3BBBC}");
+    const testing::scoped_registry_key cleanup(testing::golden_fox_class_key);
     jinhua(machine, inprocserver);
     EXPECT_EQ(inprocserver, u"");
 }
@@ -77,9 +75,8 @@ TEST_F(ShellRegistry, TouchezeiaReadsTheRunValueNotAKey) {
     touchezeia(machine, runentry);
     EXPECT_EQ(runentry, u"");
     {
-        const testing::scoped_registry_value entry(
-            L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"KartSvr",
-            L"C:\\WINDOWS\\system32\\KartSvr.exe");
+        testing::machine_setup setup;
+        testing::plant_car_thief_run_entry(setup);
         touchezeia(machine, runentry);
         EXPECT_EQ(runentry, pirate_image_file);
     }

@@ -1,4 +1,4 @@
-#include "form_driver.h"
+#include "tests/support/form_driver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,9 @@
 namespace quillon::testing {
 namespace {
 
-constexpr DWORD patience_ms = 10000;
+// Generous: a loaded machine can take long to start a program under Wine,
+// and every wait ends as soon as what it waits for is there.
+constexpr DWORD patience_ms = 60000;
 
 // The screen's pixels under a rectangle, as 0x00RRGGBB values, row by row.
 std::vector<DWORD> screen_pixels(const RECT& area) {
@@ -34,14 +36,15 @@ std::vector<DWORD> screen_pixels(const RECT& area) {
 
 }  // namespace
 
-form_driver::form_driver(const std::filesystem::path& exe) : process_(exe) {
+form_driver::form_driver(const std::filesystem::path& exe, std::optional<WORD> show_state)
+    : process_(exe, show_state) {
+    const deadline limit(patience_ms);
     // Idle means the window is shown, focused and waiting in its message loop.
-    if (process_.started()) ::WaitForInputIdle(process_.handle(), patience_ms);
-    for (DWORD waited = 0; process_.started() && waited < patience_ms; waited += 50) {
+    if (!process_.ready_by(limit)) return;
+    wait_until(limit, [this] {
         form_ = process_.visible_window(L"QuillonForm1");
-        if (form_) break;
-        ::Sleep(50);
-    }
+        return form_ != nullptr;
+    });
 }
 
 form_driver::~form_driver() {
@@ -49,12 +52,9 @@ form_driver::~form_driver() {
     process_.ends_within(5000);
 }
 
-std::vector<HWND> form_driver::controls() const {
-    std::vector<HWND> children;
-    for (HWND child = ::GetWindow(form_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        children.push_back(child);
-    }
-    return children;
+bool form_driver::responsive() const {
+    DWORD_PTR ignored = 0;
+    return ::SendMessageTimeoutW(form_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
 }
 
 HWND form_driver::focus() const {
@@ -121,15 +121,12 @@ void form_driver::click(HWND control) {
     ::SendInput(2, inputs, sizeof(INPUT));
 }
 
-bool form_driver::wait_for_text(HWND control, std::wstring_view expected) const {
-    for (DWORD waited = 0; waited < patience_ms; waited += 50) {
-        if (text(control) == expected) return true;
-        ::Sleep(50);
-    }
-    return false;
+bool form_driver::wait_for_log(std::wstring_view expected) const {
+    return wait_until(deadline(patience_ms), [&] { return log_text() == expected; });
 }
 
-ink form_driver::text_ink(HWND control) const {
+ink form_driver::log_ink() const {
+    const HWND control = log_box();
     ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     ::Sleep(300);
     RECT area{};

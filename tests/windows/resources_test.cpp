@@ -1,8 +1,10 @@
-// The version record of the release exe, read back the way Explorer does.
-#include "machine_fixture.h"
+// The program's version record, read back the way Explorer does, and the
+// manifest Windows reads before it starts the program.
+#include "tests/support/machine_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace quillon::testing {
@@ -11,10 +13,10 @@ namespace {
 class VersionRecord : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::wstring exe = from_host(QUILLON_WIN32_EXE).wstring();
+        const std::wstring exe = from_host(QUILLON_PROGRAM_EXE).wstring();
         DWORD ignored = 0;
         record.resize(::GetFileVersionInfoSizeW(exe.c_str(), &ignored));
-        ASSERT_FALSE(record.empty()) << "no version record in " << QUILLON_WIN32_EXE;
+        ASSERT_FALSE(record.empty()) << "no version record in " << QUILLON_PROGRAM_EXE;
         ASSERT_TRUE(::GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(record.size()), record.data()));
     }
 
@@ -55,17 +57,44 @@ TEST_F(VersionRecord, IsChineseInUnicode) {
 
 TEST_F(VersionRecord, HasItsTextsExactly) {
     const std::pair<const wchar_t*, const wchar_t*> expected[] = {
-        {L"FileVersion", L"1.00.0002"},
-        {L"ProductVersion", L"1.00.0002"},
-        {L"ProductName", L"Mirolet"},
-        {L"FileDescription", L"Mirolet"},
-        {L"InternalName", L"Quillon"},
-        {L"OriginalFilename", L"Quillon.exe"},
+        {L"FileVersion", L"" QUILLON_VERSION_TEXT},
+        {L"ProductVersion", L"" QUILLON_VERSION_TEXT},
+        {L"ProductName", L"" QUILLON_PRODUCT},
+        {L"FileDescription", L"" QUILLON_PRODUCT},
+        {L"InternalName", L"" QUILLON_INTERNAL_NAME},
+        {L"OriginalFilename", L"" QUILLON_INTERNAL_NAME L".exe"},
         {L"Comments", L"从此版本开始提供木马清楚选项"},
     };
     for (const auto& [name, value] : expected) {
         EXPECT_EQ(string_value(name), value) << std::filesystem::path(name).string();
     }
+}
+
+// The manifest as the loader reads it from the exe's resources.
+std::string manifest() {
+    const std::wstring exe = from_host(QUILLON_PROGRAM_EXE).wstring();
+    const HMODULE image = ::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!image) return {};
+    std::string text;
+    if (const HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+        const HGLOBAL loaded = ::LoadResource(image, found);
+        const char* bytes = static_cast<const char*>(::LockResource(loaded));
+        if (bytes) text.assign(bytes, ::SizeofResource(image, found));
+    }
+    ::FreeLibrary(image);
+    return text;
+}
+
+TEST(Manifest, AsksForTheHighestRightsTheUserHasAndTheCommonControls6) {
+    const std::string text = manifest();
+    ASSERT_FALSE(text.empty()) << "no manifest in " << QUILLON_PROGRAM_EXE;
+    // An administrator runs elevated; a standard user runs as is.
+    EXPECT_NE(text.find(R"(<requestedExecutionLevel level="highestAvailable" uiAccess="false"/>)"),
+              std::string::npos);
+    EXPECT_EQ(text.find("requireAdministrator"), std::string::npos);
+    EXPECT_NE(text.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"),
+              std::string::npos);
+    EXPECT_NE(text.find(R"(version=")" QUILLON_VERSION_DOTTED R"(")"), std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "platform/fake_machine.h"
+#include "tests/support/fake_machine.h"
 
 #include <algorithm>
 
-namespace quillon::platform {
+namespace quillon::testing {
 namespace {
 
 std::u16string decimal(process_id id) {
@@ -98,4 +98,4 @@ std::vector<std::u16string> fake_machine::running_names() const {
     return names;
 }
 
-}  // namespace quillon::platform
+}  // namespace quillon::testing

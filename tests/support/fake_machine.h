@@ -8,7 +8,11 @@
 #include <set>
 #include <vector>
 
-namespace quillon::platform {
+namespace quillon::testing {
+
+using platform::process_entry;
+using platform::process_id;
+using platform::process_snapshot;
 
 enum class operation {
     path_exists,
@@ -35,7 +39,7 @@ struct fake_process {
     bool exits_after_snapshot = false;  // listed by the next snapshot, then gone
 };
 
-class fake_machine final : public machine {
+class fake_machine final : public platform::machine {
 public:
     // Files and directories; a path exists when it is listed here exactly.
     std::set<std::u16string> paths;
@@ -67,4 +71,4 @@ public:
     std::vector<std::u16string> running_names() const;
 };
 
-}  // namespace quillon::platform
+}  // namespace quillon::testing

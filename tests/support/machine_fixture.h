@@ -16,6 +16,30 @@
 
 namespace quillon::testing {
 
+// One bound for a whole wait made of many: each step gets what is left.
+class deadline {
+public:
+    explicit deadline(DWORD milliseconds) : end_(::GetTickCount() + milliseconds) {}
+    DWORD remaining() const {
+        const DWORD now = ::GetTickCount();
+        return static_cast<LONG>(end_ - now) > 0 ? end_ - now : 0;
+    }
+    bool passed() const { return remaining() == 0; }
+
+private:
+    DWORD end_;
+};
+
+// Polls the condition until it holds or the deadline passes.
+template <typename Condition>
+bool wait_until(const deadline& limit, Condition condition) {
+    for (;;) {
+        if (condition()) return true;
+        if (limit.passed()) return false;
+        ::Sleep(20);
+    }
+}
+
 // A key under HKEY_LOCAL_MACHINE, removed with all below it at the end.
 class scoped_registry_key {
 public:
@@ -38,7 +62,12 @@ private:
 // (the key is made if missing and left); only the value is removed at the end.
 class scoped_registry_value {
 public:
-    scoped_registry_value(std::wstring subkey, std::wstring name, std::wstring_view text);
+    // The view is KEY_WOW64_64KEY or KEY_WOW64_32KEY for another than this
+    // program's own.
+    scoped_registry_value(std::wstring subkey, std::wstring name, std::wstring_view text,
+                          REGSAM view = 0);
+    scoped_registry_value(std::wstring subkey, std::wstring name, DWORD type, const void* data,
+                          DWORD size, REGSAM view = 0);
     ~scoped_registry_value();
     scoped_registry_value(const scoped_registry_value&) = delete;
     scoped_registry_value& operator=(const scoped_registry_value&) = delete;
@@ -46,6 +75,7 @@ public:
 private:
     std::wstring subkey_;
     std::wstring name_;
+    REGSAM view_;
 };
 
 // A file (with its missing parent directories), deleted at the end.
@@ -91,10 +121,29 @@ private:
     bool was_defined_ = false;
 };
 
+// The registry key, moved out of the way for a while: copied aside and
+// deleted, then put back as it was at the end.
+class scoped_hidden_key {
+public:
+    explicit scoped_hidden_key(std::wstring subkey);
+    ~scoped_hidden_key();
+    scoped_hidden_key(const scoped_hidden_key&) = delete;
+    scoped_hidden_key& operator=(const scoped_hidden_key&) = delete;
+    bool hidden() const { return hidden_; }
+
+private:
+    std::wstring subkey_;
+    std::wstring backup_;
+    bool hidden_ = false;
+};
+
 // A process started from an exe, ended at the end if it still runs.
 class scoped_process {
 public:
-    explicit scoped_process(const std::filesystem::path& exe);
+    // The show state is what a shortcut's "Run" setting hands the program
+    // (STARTUPINFO's wShowWindow); none by default.
+    explicit scoped_process(const std::filesystem::path& exe,
+                            std::optional<WORD> show_state = std::nullopt);
     ~scoped_process();
     scoped_process(const scoped_process&) = delete;
     scoped_process& operator=(const scoped_process&) = delete;
@@ -107,6 +156,10 @@ public:
     HWND visible_window(std::wstring_view class_name = {}) const;
     // True when the process has ended within the time given.
     bool ends_within(DWORD milliseconds) const;
+    // True when it waits for input (it has started) before the deadline.
+    bool ready_by(const deadline& limit) const;
+    // Lets go of the test's own handle to the process.
+    void close_handle() { process_.reset(); }
 
 private:
     platform::unique_handle process_;
@@ -136,6 +189,9 @@ public:
 private:
     std::vector<std::shared_ptr<void>> items_;
 };
+
+// True when every process has ended by the deadline.
+bool all_end_by(const std::vector<const scoped_process*>& processes, const deadline& limit);
 
 // A temporary directory for this run; it goes with the throw-away prefix.
 std::filesystem::path temporary_directory();

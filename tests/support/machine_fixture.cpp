@@ -1,4 +1,4 @@
-#include "machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 #include <shlwapi.h>
 
@@ -31,22 +31,26 @@ void scoped_registry_key::set_dword(const wchar_t* name, DWORD value) {
 }
 
 scoped_registry_value::scoped_registry_value(std::wstring subkey, std::wstring name,
-                                             std::wstring_view text)
-    : subkey_(std::move(subkey)), name_(std::move(name)) {
-    const std::wstring terminated(text);
+                                             std::wstring_view text, REGSAM view)
+    : scoped_registry_value(std::move(subkey), std::move(name), REG_SZ, std::wstring(text).c_str(),
+                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), view) {}
+
+scoped_registry_value::scoped_registry_value(std::wstring subkey, std::wstring name, DWORD type,
+                                             const void* data, DWORD size, REGSAM view)
+    : subkey_(std::move(subkey)), name_(std::move(name)), view_(view) {
     HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view_,
                           nullptr, &key, nullptr) != ERROR_SUCCESS) {
         return;
     }
-    ::RegSetValueExW(key, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(terminated.c_str()),
-                     static_cast<DWORD>((terminated.size() + 1) * sizeof(wchar_t)));
+    ::RegSetValueExW(key, name_.c_str(), 0, type, static_cast<const BYTE*>(data), size);
     ::RegCloseKey(key);
 }
 
 scoped_registry_value::~scoped_registry_value() {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey_.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey_.c_str(), 0, KEY_SET_VALUE | view_, &key) ==
+        ERROR_SUCCESS) {
         ::RegDeleteValueW(key, name_.c_str());
         ::RegCloseKey(key);
     }
@@ -93,10 +97,36 @@ scoped_environment_variable::~scoped_environment_variable() {
     ::SetEnvironmentVariableW(name_.c_str(), was_defined_ ? old_value_.c_str() : nullptr);
 }
 
-scoped_process::scoped_process(const std::filesystem::path& exe) {
+scoped_hidden_key::scoped_hidden_key(std::wstring subkey)
+    : subkey_(std::move(subkey)), backup_(L"SOFTWARE\\QuillonTestHidden") {
+    HKEY backup = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, backup_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, &backup, nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    const bool saved = ::SHCopyKeyW(HKEY_LOCAL_MACHINE, subkey_.c_str(), backup, 0) == ERROR_SUCCESS;
+    ::RegCloseKey(backup);
+    hidden_ = saved && ::SHDeleteKeyW(HKEY_LOCAL_MACHINE, subkey_.c_str()) == ERROR_SUCCESS;
+}
+
+scoped_hidden_key::~scoped_hidden_key() {
+    HKEY restored = nullptr;
+    if (hidden_ && ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey_.c_str(), 0, nullptr, 0,
+                                     KEY_ALL_ACCESS, nullptr, &restored, nullptr) == ERROR_SUCCESS) {
+        ::SHCopyKeyW(HKEY_LOCAL_MACHINE, backup_.c_str(), restored, 0);
+        ::RegCloseKey(restored);
+    }
+    ::SHDeleteKeyW(HKEY_LOCAL_MACHINE, backup_.c_str());
+}
+
+scoped_process::scoped_process(const std::filesystem::path& exe, std::optional<WORD> show_state) {
     std::wstring command_line = L"\"" + exe.wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    if (show_state) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = *show_state;
+    }
     PROCESS_INFORMATION information{};
     if (::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                          exe.parent_path().c_str(), &startup, &information)) {
@@ -141,6 +171,17 @@ bool scoped_process::ends_within(DWORD milliseconds) const {
     return ::WaitForSingleObject(process_.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
+bool scoped_process::ready_by(const deadline& limit) const {
+    return process_ && ::WaitForInputIdle(process_.get(), limit.remaining()) == 0;
+}
+
+bool all_end_by(const std::vector<const scoped_process*>& processes, const deadline& limit) {
+    for (const scoped_process* process : processes) {
+        if (!process->ends_within(limit.remaining())) return false;
+    }
+    return true;
+}
+
 std::filesystem::path temporary_directory() {
     static const std::filesystem::path directory = [] {
         auto path = std::filesystem::temp_directory_path() /
@@ -156,7 +197,6 @@ std::filesystem::path program_directory() {
     const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     return std::filesystem::path(std::wstring(path, length)).parent_path();
 }
-
 
 std::optional<linux_memory> linux_memory_of(std::string_view marker) {
     std::error_code error;

@@ -1,0 +1,35 @@
+// The screen the window tests run on, and the design's twips in its pixels.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace quillon::testing {
+
+// The screen's DPI; QUILLON_TEST_DPI sets another for the programs a test
+// starts (Wine reads it at each program's start).
+inline int test_dpi() {
+    static const int value = [] {
+        if (const char* wanted = std::getenv("QUILLON_TEST_DPI")) return std::atoi(wanted);
+        const HDC screen = ::GetDC(nullptr);
+        const int screen_dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+        ::ReleaseDC(nullptr, screen);
+        return screen_dpi;
+    }();
+    return value;
+}
+
+inline int px(int twips) { return ::MulDiv(twips, test_dpi(), 1440); }
+
+// The program's windows in their own coordinates, not scaled for the test
+// (declared for Vista and later only; the build targets XP).
+inline void see_real_pixels() {
+    using set_aware = BOOL(WINAPI*)();
+    if (const auto aware = reinterpret_cast<set_aware>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware")))) {
+        aware();
+    }
+}
+
+}  // namespace quillon::testing

@@ -1,0 +1,52 @@
+// The removal on the real machine: real processes, the real file.
+#include "platform/machine_win32.h"
+#include "removal/pirate_removal.h"
+#include "tests/support/trojan_traces.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon {
+namespace {
+
+detection_log remove_on_this_machine() {
+    platform::win32_machine machine;
+    detection_log log;
+    remove_pirate(machine, log);
+    return log;
+}
+
+TEST(RemovalOnMachine, DeletesAFileNotInUseAndReportsSuccessInBlack) {
+    testing::machine_setup setup;
+    testing::plant_pirate_image(setup);
+    const detection_log log = remove_on_this_machine();
+    EXPECT_EQ(log.text, u"检测日志：\r\n\r\nPirate 2.0 木马已经终止。\r\nPirate 2.0 木马已经删除。");
+    EXPECT_EQ(log.text_colour, black);
+    EXPECT_FALSE(log.scroll_asked);
+    EXPECT_FALSE(std::filesystem::exists(testing::pirate_image_path));
+}
+
+TEST(RemovalOnMachine, WithoutTheFileReportsBothFailuresInRed) {
+    ASSERT_FALSE(std::filesystem::exists(testing::pirate_image_path));
+    const detection_log log = remove_on_this_machine();
+    EXPECT_EQ(log.text, u"检测日志：\r\n\r\nPirate 2.0 木马终止失败。\r\nPirate 2.0 木马删除失败。");
+    EXPECT_EQ(log.text_colour, red);
+}
+
+TEST(RemovalOnMachine, EndsTheRunningTrojanBeforeDeleting) {
+    testing::machine_setup setup;
+    testing::plant_pirate_image(setup);
+    const auto& trojan = setup.add<testing::scoped_process>(testing::pirate_image_path);
+    ASSERT_TRUE(trojan.ready_by(testing::deadline(60000)));
+    const detection_log log = remove_on_this_machine();
+    EXPECT_TRUE(trojan.ends_within(30000));
+    // The removal does not wait for the process to go, so the file may still
+    // be held when it is deleted: either report is right, in its colour.
+    if (std::filesystem::exists(testing::pirate_image_path)) {
+        EXPECT_EQ(log.text_colour, red);
+    } else {
+        EXPECT_EQ(log.text_colour, black);
+    }
+}
+
+}  // namespace
+}  // namespace quillon
