@@ -1,7 +1,5 @@
-# Quillon.exe: the window around the logic, built without the C++ exception
-# runtime (see window/quiet_failure.cpp) and without type information, which
-# nothing asks for. The logic and the platform layer
-# are compiled again here with the same flags; the tests use the libraries.
+# Quillon.exe: the window around the logic. The logic and the platform layer
+# are compiled again here with the program's flags; the tests use the libraries.
 add_executable(Quillon WIN32
   ${quillon_logic_sources}
   ${quillon_platform_sources}
@@ -12,8 +10,7 @@ add_executable(Quillon WIN32
   window/quiet_failure.cpp
   window/quillon.rc)
 target_compile_definitions(Quillon PRIVATE ${quillon_windows_definitions})
-target_compile_options(Quillon PRIVATE
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables>)
+target_compile_options(Quillon PRIVATE ${quillon_program_flags})
 target_include_directories(Quillon PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/window ${quillon_generated_dir})
 target_link_libraries(Quillon PRIVATE ${quillon_platform_libraries} comctl32 gdi32 user32)

@@ -17,6 +17,11 @@ if(CMAKE_BUILD_TYPE MATCHES "Release|MinSizeRel")
   add_link_options(-s)
 endif()
 
+# The program is built without the C++ exception runtime (see
+# window/quiet_failure.cpp) and without type information, which nothing asks for.
+set(quillon_program_flags
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables>)
+
 set(quillon_platform_sources
   platform/machine_win32.cpp
   platform/shell_registry_win32.cpp

@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr UINT failure_exit_code = 3;
+// Every case is a size the program cannot hold: it says so in its exit code
+// (abort() would give 3).
+constexpr UINT failure_exit_code = ERROR_NOT_ENOUGH_MEMORY;
 
 [[noreturn]] void end_quietly() {
     ::TerminateProcess(::GetCurrentProcess(), failure_exit_code);

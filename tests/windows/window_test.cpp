@@ -126,5 +126,28 @@ TEST(Window, ClosingTheWindowEndsTheProgram) {
     EXPECT_EQ(exit_code, 0u);
 }
 
+// Where the standard library would throw, the program ends at once with
+// ERROR_NOT_ENOUGH_MEMORY as its exit code, and no message box or runtime
+// error dialog on the way.
+TEST(QuietFailure, EndsTheProgramAtOnceWithItsExitCode) {
+    for (const wchar_t* failure : {L"length", L"memory"}) {
+        SCOPED_TRACE(std::filesystem::path(failure).string());
+        const auto probe = program_directory() / L"quillon_quiet_failure_probe.exe";
+        std::wstring command_line = L"\"" + probe.wstring() + L"\" " + failure;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(::CreateProcessW(probe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                                     nullptr, nullptr, &startup, &started));
+        ::CloseHandle(started.hThread);
+        const platform::unique_handle process(started.hProcess);
+        // A dialog would keep it running: it must end by itself.
+        ASSERT_EQ(::WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+        DWORD exit_code = 0;
+        ::GetExitCodeProcess(process.get(), &exit_code);
+        EXPECT_EQ(exit_code, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+}
+
 }  // namespace
 }  // namespace quillon::testing
