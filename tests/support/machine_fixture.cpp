@@ -143,28 +143,35 @@ scoped_process::~scoped_process() {
     }
 }
 
+namespace {
+
+struct window_search {
+    DWORD process_id;
+    std::wstring_view class_name;
+    HWND found;
+};
+
+BOOL CALLBACK match_window(HWND window, LPARAM parameter) {
+    auto& search = *reinterpret_cast<window_search*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner != search.process_id || !::IsWindowVisible(window)) return TRUE;
+    wchar_t name[256] = {};
+    const int length = ::GetClassNameW(window, name, 256);
+    if (!search.class_name.empty() &&
+        search.class_name != std::wstring_view(name, length > 0 ? length : 0)) {
+        return TRUE;
+    }
+    search.found = window;
+    return FALSE;
+}
+
+}  // namespace
+
 HWND scoped_process::visible_window(std::wstring_view class_name) const {
-    struct search {
-        DWORD id;
-        std::wstring_view class_name;
-        HWND found;
-    } request{id_, class_name, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto& r = *reinterpret_cast<search*>(parameter);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            if (owner != r.id || !::IsWindowVisible(window)) return TRUE;
-            wchar_t name[256] = {};
-            const int length = ::GetClassNameW(window, name, 256);
-            if (!r.class_name.empty() && r.class_name != std::wstring_view(name, length > 0 ? length : 0)) {
-                return TRUE;
-            }
-            r.found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&request));
-    return request.found;
+    window_search search{id_, class_name, nullptr};
+    ::EnumWindows(&match_window, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 bool scoped_process::ends_within(DWORD milliseconds) const {

@@ -3,6 +3,7 @@
 #include "platform/com_win32.h"
 #include "platform/machine_win32.h"
 #include "tests/support/trojan_traces.h"
+#include "tests/support/wow64.h"
 
 #include <gtest/gtest.h>
 
@@ -77,71 +78,18 @@ TEST(CheckOnMachine, TheGoldenFoxIsProbedBeforeTheAutostartEntry) {
     });
 }
 
-// What a 32-bit program sees on 64-bit Windows: system32 is SysWOW64 and the
-// registry is its 32-bit view, where the 32-bit trojans write too. Only a
-// 32-bit test program under WOW64 can show it.
-bool under_wow64() {
-    BOOL wow64 = FALSE;
-    using is_wow64 = BOOL(WINAPI*)(HANDLE, PBOOL);
-    const auto query = reinterpret_cast<is_wow64>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
-    return query && query(::GetCurrentProcess(), &wow64) && wow64;
-}
-
-// While it lives, this thread sees the 64-bit System32, out of a 32-bit
-// program's sight.
-class native_file_view {
-public:
-    native_file_view() {
-        using disable = BOOL(WINAPI*)(PVOID*);
-        const auto turn_off = reinterpret_cast<disable>(reinterpret_cast<void*>(::GetProcAddress(
-            ::GetModuleHandleW(L"kernel32.dll"), "Wow64DisableWow64FsRedirection")));
-        if (turn_off) turn_off(&redirection_);
-    }
-    ~native_file_view() {
-        using revert = BOOL(WINAPI*)(PVOID);
-        const auto turn_on = reinterpret_cast<revert>(reinterpret_cast<void*>(::GetProcAddress(
-            ::GetModuleHandleW(L"kernel32.dll"), "Wow64RevertWow64FsRedirection")));
-        if (turn_on) turn_on(redirection_);
-    }
-    native_file_view(const native_file_view&) = delete;
-    native_file_view& operator=(const native_file_view&) = delete;
-
-private:
-    PVOID redirection_ = nullptr;
-};
-
-// A file made and removed in the 64-bit System32.
-class native_system_file {
-public:
-    explicit native_system_file(const std::filesystem::path& path) {
-        const native_file_view native;
-        file_.emplace(path);
-    }
-    ~native_system_file() {
-        const native_file_view native;
-        file_.reset();
-    }
-    native_system_file(const native_system_file&) = delete;
-    native_system_file& operator=(const native_system_file&) = delete;
-
-private:
-    std::optional<testing::scoped_file> file_;
-};
-
 TEST(Wow64Views, TheCheckSeesWhatA32BitProgramSees) {
-    if (!under_wow64()) GTEST_SKIP() << "a 64-bit test program sees the 64-bit views";
+    if (!testing::under_wow64()) GTEST_SKIP() << "a 64-bit test program sees the 64-bit views";
     expect_outcomes({
         {"KartSvr.exe in SysWOW64", [](machine_setup& r) { testing::plant_pirate_image(r); },
          pirate_found, red},
         {"KartSvr.exe only in the 64-bit System32",
-         [](machine_setup& r) { r.add<native_system_file>(testing::pirate_image_path); },
+         [](machine_setup& r) { r.add<testing::native_system_file>(testing::pirate_image_path); },
          nothing_found, blue},
         {"autostart entry in the 32-bit view (Wow6432Node)",
          [](machine_setup& r) {
-             r.add<testing::scoped_registry_value>(
-                 L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
-                 testing::car_thief_value_name, testing::pirate_image_path);
+             r.add<testing::scoped_registry_value>(testing::run_key, testing::car_thief_value_name,
+                                          testing::pirate_image_path, KEY_WOW64_32KEY);
          },
          car_thief_found, red},
         {"autostart entry only in the 64-bit view",
@@ -154,7 +102,7 @@ TEST(Wow64Views, TheCheckSeesWhatA32BitProgramSees) {
     // The 32-bit program's system32 is SysWOW64.
     machine_setup setup;
     testing::plant_pirate_image(setup);
-    const native_file_view native;
+    const testing::native_file_view native;
     EXPECT_TRUE(std::filesystem::exists(L"C:\\windows\\syswow64\\KartSvr.exe"));
     EXPECT_FALSE(std::filesystem::exists(L"C:\\windows\\system32\\KartSvr.exe"));
 }

@@ -2,6 +2,7 @@
 #include "platform/machine_win32.h"
 #include "removal/pirate_removal.h"
 #include "tests/support/trojan_traces.h"
+#include "tests/support/wow64.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,20 @@ TEST(RemovalOnMachine, EndsTheRunningTrojanBeforeDeleting) {
     } else {
         EXPECT_EQ(log.text_colour, black);
     }
+}
+
+TEST(RemovalOnMachine, A32BitProgramDeletesFromSysWow64Only) {
+    if (!testing::under_wow64()) GTEST_SKIP() << "a 64-bit test program sees the 64-bit System32";
+    {
+        const testing::native_system_file out_of_sight(testing::pirate_image_path);
+        EXPECT_EQ(remove_on_this_machine().text_colour, red);
+        EXPECT_TRUE(out_of_sight.exists());
+    }
+    testing::machine_setup setup;
+    testing::plant_pirate_image(setup);
+    EXPECT_EQ(remove_on_this_machine().text_colour, black);
+    const testing::native_file_view native;
+    EXPECT_FALSE(std::filesystem::exists(L"C:\\windows\\syswow64\\KartSvr.exe"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "tests/support/form_driver.h"
 #include "tests/support/screen.h"
 #include "tests/support/trojan_traces.h"
+#include "tests/support/wow64.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,40 @@ TEST(Window, ClicksShowEachOutcomeInItsColour) {
         trojans.clear();
     }
     EXPECT_FALSE(std::filesystem::exists(pirate_image_path));
+}
+
+// The 32-bit release and a 32-bit test program see the same: SysWOW64 and
+// the 32-bit registry view. What only the 64-bit views hold is not seen.
+TEST(Window, The32BitProgramSeesTheWow64Views) {
+    if (!under_wow64()) GTEST_SKIP() << "a 64-bit test program drives the 64-bit twin";
+    const click_case cases[] = {
+        {L"wow64_file_in_64_bit_system32", button::check,
+         [](machine_setup& r) { r.add<native_system_file>(pirate_image_path); }, nothing_found,
+         ink::blue},
+        {L"wow64_entry_in_64_bit_view", button::check,
+         [](machine_setup& r) {
+             r.add<scoped_registry_value>(run_key, car_thief_value_name, pirate_image_path,
+                                          KEY_WOW64_64KEY);
+         },
+         nothing_found, ink::blue},
+        {L"wow64_entry_in_32_bit_view", button::check,
+         [](machine_setup& r) {
+             r.add<scoped_registry_value>(run_key, car_thief_value_name,
+                                          pirate_image_path, KEY_WOW64_32KEY);
+         },
+         L"检测日志：\r\n\r\n发现到 跑跑偷车贼变种，请勿登陆跑跑", ink::red},
+    };
+    form_driver driver(program());
+    ASSERT_TRUE(driver.form());
+    for (const click_case& c : cases) {
+        SCOPED_TRACE(std::filesystem::path(c.name).string());
+        machine_setup setup;
+        c.arrange(setup);
+        driver.click(driver.check_button());
+        EXPECT_TRUE(driver.wait_for_log(c.text));
+        EXPECT_EQ(driver.log_ink(), c.colour);
+        driver.save_screenshot(screenshot(c.name));
+    }
 }
 
 TEST(Window, ClosingTheWindowEndsTheProgram) {
