@@ -29,3 +29,6 @@ if(QUILLON_EXE_DIR)
   set_target_properties(Quillon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUILLON_EXE_DIR})
 endif()
 set(QUILLON_PROGRAM_UNDER_TEST $<TARGET_FILE:Quillon>)
+
+# Where the exe's bytes come from, for scripts/bench.
+target_link_options(Quillon PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/Quillon.map)

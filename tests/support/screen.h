@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <ostream>
 
 namespace quillon::testing {
 
@@ -22,6 +23,23 @@ inline int test_dpi() {
 
 inline int px(int twips) { return ::MulDiv(twips, test_dpi(), 1440); }
 
+// A window's client area on the screen.
+struct client_area {
+    LONG left, top, width, height;
+    bool operator==(const client_area&) const = default;
+};
+
+inline client_area client_area_of(HWND window) {
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    return {origin.x, origin.y, client.right, client.bottom};
+}
+
+// Where the design puts the window's client area, and its size.
+inline client_area designed_client_area() { return {px(10155), px(6600), px(3390), px(3660)}; }
+
 // The program's windows in their own coordinates, not scaled for the test
 // (declared for Vista and later only; the build targets XP).
 inline void see_real_pixels() {
@@ -30,6 +48,10 @@ inline void see_real_pixels() {
             ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware")))) {
         aware();
     }
+}
+
+inline std::ostream& operator<<(std::ostream& out, const client_area& area) {
+    return out << area.width << " x " << area.height << " at " << area.left << ", " << area.top;
 }
 
 }  // namespace quillon::testing

@@ -23,14 +23,7 @@ TEST(Launch, TheWindowOpensNormalWhateverTheLauncherAsks) {
         EXPECT_TRUE(::IsWindowVisible(driver.form()));
         EXPECT_FALSE(::IsIconic(driver.form()));
         EXPECT_FALSE(::IsZoomed(driver.form()));
-        RECT client{};
-        ::GetClientRect(driver.form(), &client);
-        EXPECT_EQ(client.right, px(3390));
-        EXPECT_EQ(client.bottom, px(3660));
-        POINT origin{0, 0};
-        ::ClientToScreen(driver.form(), &origin);
-        EXPECT_EQ(origin.x, px(10155));
-        EXPECT_EQ(origin.y, px(6600));
+        EXPECT_EQ(client_area_of(driver.form()), designed_client_area());
         EXPECT_EQ(driver.focus(), driver.check_button());
     }
 }

@@ -40,24 +40,21 @@ TEST(Layout, AFixedToolWindowWithItsCaptionSizeAndPlace) {
     EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
     EXPECT_EQ(::GetWindow(driver.form(), GW_OWNER), nullptr);
 
-    RECT client{};
-    ::GetClientRect(driver.form(), &client);
-    EXPECT_EQ(client.right, px(3390));
-    EXPECT_EQ(client.bottom, px(3660));
+    const client_area designed = designed_client_area();
+    const client_area client = client_area_of(driver.form());
+    EXPECT_EQ(client.width, designed.width);
+    EXPECT_EQ(client.height, designed.height);
 
     // Where the window fits, its client area opens at the fixed place;
     // elsewhere it is moved just inside the work area.
-    POINT origin{0, 0};
-    ::ClientToScreen(driver.form(), &origin);
     RECT outer{};
     ::GetWindowRect(driver.form(), &outer);
     RECT work{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const LONG designed_right = outer.right + (px(10155) - origin.x);
-    const LONG designed_bottom = outer.bottom + (px(6600) - origin.y);
+    const LONG designed_right = outer.right + (designed.left - client.left);
+    const LONG designed_bottom = outer.bottom + (designed.top - client.top);
     if (designed_right <= work.right && designed_bottom <= work.bottom) {
-        EXPECT_EQ(origin.x, px(10155));
-        EXPECT_EQ(origin.y, px(6600));
+        EXPECT_EQ(client, designed);
     } else {
         EXPECT_GE(outer.left, work.left);
         EXPECT_GE(outer.top, work.top);

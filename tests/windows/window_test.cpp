@@ -71,6 +71,15 @@ struct click_case {
     ink colour;
 };
 
+// Clicks the case's button and sees its outcome in the log, then keeps a
+// screenshot of it.
+void expect_outcome(form_driver& driver, const click_case& c) {
+    driver.click(c.pressed == button::check ? driver.check_button() : driver.remove_button());
+    EXPECT_TRUE(driver.wait_for_log(c.text));
+    EXPECT_EQ(driver.log_ink(), c.colour);
+    driver.save_screenshot(screenshot(c.name));
+}
+
 TEST(Window, ClicksShowEachOutcomeInItsColour) {
     static const DWORD number = 4096;
     std::vector<const scoped_process*> trojans;
@@ -107,10 +116,7 @@ TEST(Window, ClicksShowEachOutcomeInItsColour) {
         c.arrange(setup);
         const deadline limit(60000);
         for (const scoped_process* trojan : trojans) ASSERT_TRUE(trojan->ready_by(limit));
-        driver.click(c.pressed == button::check ? driver.check_button() : driver.remove_button());
-        EXPECT_TRUE(driver.wait_for_log(c.text));
-        EXPECT_EQ(driver.log_ink(), c.colour);
-        driver.save_screenshot(screenshot(c.name));
+        expect_outcome(driver, c);
         EXPECT_TRUE(all_end_by(trojans, limit));
         trojans.clear();
     }
@@ -144,10 +150,7 @@ TEST(Window, The32BitProgramSeesTheWow64Views) {
         SCOPED_TRACE(std::filesystem::path(c.name).string());
         machine_setup setup;
         c.arrange(setup);
-        driver.click(driver.check_button());
-        EXPECT_TRUE(driver.wait_for_log(c.text));
-        EXPECT_EQ(driver.log_ink(), c.colour);
-        driver.save_screenshot(screenshot(c.name));
+        expect_outcome(driver, c);
     }
 }
 
