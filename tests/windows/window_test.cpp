@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
+#include <vector>
 
 namespace quillon::testing {
 namespace {
@@ -71,13 +73,26 @@ struct click_case {
     ink colour;
 };
 
-// Clicks the case's button and sees its outcome in the log, then keeps a
-// screenshot of it.
-void expect_outcome(form_driver& driver, const click_case& c) {
-    driver.click(c.pressed == button::check ? driver.check_button() : driver.remove_button());
-    EXPECT_TRUE(driver.wait_for_log(c.text));
-    EXPECT_EQ(driver.log_ink(), c.colour);
-    driver.save_screenshot(screenshot(c.name));
+// Starts the program; then for each case plants its traces, clicks its
+// button and sees its outcome in the log, keeping a screenshot of it. The
+// KartSvr.exe processes a case started go into trojans: they must all end.
+void expect_outcomes(std::span<const click_case> cases,
+                     std::vector<const scoped_process*>& trojans) {
+    form_driver driver(program());
+    ASSERT_TRUE(driver.form());
+    for (const click_case& c : cases) {
+        SCOPED_TRACE(std::filesystem::path(c.name).string());
+        machine_setup setup;
+        c.arrange(setup);
+        const deadline limit(60000);
+        for (const scoped_process* trojan : trojans) ASSERT_TRUE(trojan->ready_by(limit));
+        driver.click(c.pressed == button::check ? driver.check_button() : driver.remove_button());
+        EXPECT_TRUE(driver.wait_for_log(c.text));
+        EXPECT_EQ(driver.log_ink(), c.colour);
+        driver.save_screenshot(screenshot(c.name));
+        EXPECT_TRUE(all_end_by(trojans, limit));
+        trojans.clear();
+    }
 }
 
 TEST(Window, ClicksShowEachOutcomeInItsColour) {
@@ -108,18 +123,7 @@ TEST(Window, ClicksShowEachOutcomeInItsColour) {
          L"检测日志：\r\n\r\nPirate 2.0 木马终止失败。\r\nPirate 2.0 木马删除失败。", ink::red},
     };
 
-    form_driver driver(program());
-    ASSERT_TRUE(driver.form());
-    for (const click_case& c : cases) {
-        SCOPED_TRACE(std::filesystem::path(c.name).string());
-        machine_setup setup;
-        c.arrange(setup);
-        const deadline limit(60000);
-        for (const scoped_process* trojan : trojans) ASSERT_TRUE(trojan->ready_by(limit));
-        expect_outcome(driver, c);
-        EXPECT_TRUE(all_end_by(trojans, limit));
-        trojans.clear();
-    }
+    expect_outcomes(cases, trojans);
     EXPECT_FALSE(std::filesystem::exists(pirate_image_path));
 }
 
@@ -144,14 +148,8 @@ TEST(Window, The32BitProgramSeesTheWow64Views) {
          },
          L"检测日志：\r\n\r\n发现到 跑跑偷车贼变种，请勿登陆跑跑", ink::red},
     };
-    form_driver driver(program());
-    ASSERT_TRUE(driver.form());
-    for (const click_case& c : cases) {
-        SCOPED_TRACE(std::filesystem::path(c.name).string());
-        machine_setup setup;
-        c.arrange(setup);
-        expect_outcome(driver, c);
-    }
+    std::vector<const scoped_process*> no_trojans;
+    expect_outcomes(cases, no_trojans);
 }
 
 TEST(Window, ClosingTheWindowEndsTheProgram) {
