@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
@@ -11,10 +12,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
         std::u16string text(u"x");
         text.resize(text.max_size() + 1);  // a length the string cannot have
     } else if (std::strcmp(command_line, "memory") == 0) {
-        std::u16string text;
-        volatile std::size_t half = 2;
-        text.reserve(text.max_size() / half);  // a length it may have, more memory than there is
-        return static_cast<int>(text.capacity() & 1);
+        // Half the address space and one byte more: no process can have it.
+        volatile std::size_t too_much = static_cast<std::size_t>(-1) / 2 + 1;
+        void* volatile block = ::operator new(too_much);
+        ::operator delete(block);
     }
     return 0;
 }
