@@ -1,14 +1,6 @@
 # The 64-bit twin that runs under 64-bit Wine, with its tests. The posix
 # thread model gives GoogleTest the std::mutex it needs; this exe is not
 # shipped, so the Vista-only imports that brings do not matter.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# CTest runs the Windows tests under Wine, each in a prefix of its own.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+set(quillon_mingw_target x86_64-w64-mingw32)
+set(quillon_mingw_threads posix)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-toolchain.cmake)
