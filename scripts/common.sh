@@ -60,10 +60,17 @@ wine_environment() {
   export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 }
 
-# Makes the prefix that wine_environment named, and waits until it is ready.
-make_wine_prefix() {
+# Makes the prefix that wine_environment named, unless it is there already
+# from a machine that ran 32-bit programs as this one does (a prefix made
+# without 32-bit Wine has no 32-bit system DLLs), and waits until it is ready.
+# The prefix's .ready file records what it was made for.
+ensure_wine_prefix() {
+  local kind="wow64=$(can_run_32_bit)"
+  [ "$(cat "$WINEPREFIX/.ready" 2>/dev/null)" != "$kind" ] || return 0
+  rm -rf "$WINEPREFIX"
   "$wine64_loader" wineboot -i >/dev/null 2>&1
   wineserver -w
+  echo "$kind" >"$WINEPREFIX/.ready"
 }
 
 # "yes" when this machine runs 32-bit Windows programs (32-bit Wine, on a
