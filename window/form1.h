@@ -59,7 +59,7 @@ private:
     HWND text2_ = nullptr;   // the log box, showing log_
     HWND c2_ = nullptr;      // the 清除病毒 button: runs the removal
     HWND image1_ = nullptr;  // the banner picture
-    HWND focus_ = nullptr;  // the control to give the focus back to
+    HWND focus_ = nullptr;   // the control to give the focus back to
 
     screen_dpi dpi_;
     platform::unique_font font_;

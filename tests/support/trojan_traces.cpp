@@ -34,8 +34,8 @@ const scoped_file& plant_pirate_image(machine_setup& setup) {
     return setup.add<scoped_file>(pirate_image_path, stand_in_program());
 }
 
-const scoped_process& start_kart_svr(machine_setup& setup, std::wstring_view folder,
-                                     std::wstring_view image_name) {
+scoped_process& start_kart_svr(machine_setup& setup, std::wstring_view folder,
+                               std::wstring_view image_name) {
     const auto& copy = setup.add<scoped_file>(temporary_directory() / folder / image_name,
                                               stand_in_program());
     return setup.add<scoped_process>(copy.path());

@@ -47,8 +47,8 @@ const scoped_file& plant_pirate_image(machine_setup& setup);
 
 // A running KartSvr.exe (in the letter case given) started from a copy of
 // the stand-in in a folder of its own, ready when this returns true.
-const scoped_process& start_kart_svr(machine_setup& setup, std::wstring_view folder,
-                                     std::wstring_view image_name = L"KartSvr.exe");
+scoped_process& start_kart_svr(machine_setup& setup, std::wstring_view folder,
+                               std::wstring_view image_name = L"KartSvr.exe");
 
 // The stand-in program beside the running test.
 std::filesystem::path stand_in_program();

@@ -64,10 +64,7 @@ TEST(EndProcesses, AProcessGoneBeforeItIsEndedCountsAsEnded) {
 // program's life.
 TEST(EndProcesses, LeavesNoHandleOpenOnTheEndedProcess) {
     testing::machine_setup setup;
-    auto& trojan = setup.add<testing::scoped_process>(
-        setup.add<testing::scoped_file>(testing::temporary_directory() / L"leak" / L"KartSvr.exe",
-                                        testing::stand_in_program())
-            .path());
+    testing::scoped_process& trojan = testing::start_kart_svr(setup, L"leak");
     ASSERT_TRUE(trojan.ready_by(deadline(60000)));
     const DWORD id = trojan.id();
 
