@@ -1,19 +1,16 @@
-# Quillon.exe: the window around the logic. The logic and the platform layer
-# are compiled again here with the program's flags; the tests use the libraries.
+# Quillon.exe: the window around the logic and the platform layer, the same
+# libraries the tests link.
 add_executable(Quillon WIN32
-  ${quillon_logic_sources}
-  ${quillon_platform_sources}
   window/banner.cpp
   window/form1.cpp
   window/layout.cpp
   window/main.cpp
   window/quiet_failure.cpp
   window/quillon.rc)
-target_compile_definitions(Quillon PRIVATE ${quillon_windows_definitions})
 target_compile_options(Quillon PRIVATE ${quillon_program_flags})
 target_include_directories(Quillon PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/window ${quillon_generated_dir})
-target_link_libraries(Quillon PRIVATE ${quillon_platform_libraries} comctl32 gdi32 user32)
+target_link_libraries(Quillon PRIVATE quillon_platform comctl32 gdi32 user32)
 set_source_files_properties(window/quillon.rc PROPERTIES
   OBJECT_DEPENDS "${quillon_generated_dir}/quillon.manifest;${quillon_generated_dir}/version.h;${CMAKE_CURRENT_SOURCE_DIR}/window/banner.jpg")
 # The resource script is UTF-8; windres ignores its code_page pragma.

@@ -17,22 +17,18 @@ if(CMAKE_BUILD_TYPE MATCHES "Release|MinSizeRel")
   add_link_options(-s)
 endif()
 
-# The program is built without the C++ exception runtime (see
-# window/quiet_failure.cpp) and without type information, which nothing asks for.
-set(quillon_program_flags
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables>)
+# No link time in the image: the same sources give the same bytes any day.
+add_link_options(-Wl,--no-insert-timestamp)
 
-set(quillon_platform_sources
+# The platform layer, as the program ships it and the tests use it.
+add_library(quillon_platform STATIC
   platform/machine_win32.cpp
   platform/shell_registry_win32.cpp
   platform/text_win32.cpp)
-set(quillon_platform_libraries ole32 oleaut32 shlwapi)
-
-# The platform layer as the tests and benchmarks use it.
-add_library(quillon_platform STATIC ${quillon_platform_sources})
 target_compile_definitions(quillon_platform PUBLIC ${quillon_windows_definitions})
+target_compile_options(quillon_platform PRIVATE ${quillon_program_flags})
 target_include_directories(quillon_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(quillon_platform PUBLIC quillon_logic ${quillon_platform_libraries})
+target_link_libraries(quillon_platform PUBLIC quillon_logic ole32 oleaut32 shlwapi)
 
 # Name and version for the resource script and the tests.
 set(quillon_generated_dir ${CMAKE_BINARY_DIR}/generated)

@@ -19,6 +19,11 @@ quillon_packages=(
 wine64_loader=/usr/lib/wine/wine64
 wine32_loader=/usr/lib/wine/wine
 
+# The window's caption, as CMakeLists.txt sets it.
+quillon_caption() {
+  sed -n 's/^set(QUILLON_CAPTION "\(.*\)")$/\1/p' "$repo/CMakeLists.txt"
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -73,16 +78,108 @@ ensure_wine_prefix() {
   echo "$kind" >"$WINEPREFIX/.ready"
 }
 
-# "yes" when this machine runs 32-bit Windows programs (32-bit Wine, on a
-# kernel that runs 32-bit code), else "no". Found out once, by running the
-# 32-bit loader, and remembered under out/.
-can_run_32_bit() {
+# How this machine runs 32-bit Windows programs (32-bit Wine), found out once
+# by running the 32-bit loader and remembered under out/:
+#   native     the kernel runs 32-bit code itself
+#   emulated   the kernel refuses it, and a binfmt_misc handler for i386 files
+#              (QEMU's user-mode emulator) runs it
+#   no: why    neither
+# An "emulated" answer is checked again each time: a restart loses handlers.
+how_32_bit_runs() {
   local answer=$repo/out/wine/runs-32-bit
-  if [ ! -f "$answer" ]; then
-    mkdir -p "$(dirname "$answer")"
-    if "$wine32_loader" --version >/dev/null 2>&1; then echo yes; else echo no; fi >"$answer"
+  if [ -f "$answer" ] && { [ "$(cat "$answer")" != emulated ] || i386_handler >/dev/null; }; then
+    cat "$answer"
+    return
   fi
+  mkdir -p "$(dirname "$answer")"
+  if ! "$wine32_loader" --version >/dev/null 2>&1; then
+    if [ -x "$wine32_loader" ]; then
+      echo "no: this machine's kernel refuses 32-bit code and no emulator is registered for it"
+    else
+      echo "no: 32-bit Wine is not installed"
+    fi
+  elif i386_handler >/dev/null; then
+    echo emulated
+  else
+    echo native
+  fi >"$answer"
   cat "$answer"
+}
+
+# "yes" when 32-bit programs run here, natively or emulated, else "no".
+can_run_32_bit() {
+  case "$(how_32_bit_runs)" in native | emulated) echo yes ;; *) echo no ;; esac
+}
+
+binfmt_dir=/proc/sys/fs/binfmt_misc
+quillon_handler=quillon-i386
+# The ELF header of an i386 executable or shared object, and which of its
+# bits matter: the usual match for i386 binaries.
+i386_magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+i386_mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+
+# Prints the name of an enabled binfmt_misc handler that takes i386 ELF files
+# (ours or one the machine had), and fails when there is none.
+i386_handler() {
+  local entry
+  for entry in "$binfmt_dir"/*; do
+    [ -f "$entry" ] || continue
+    case "${entry##*/}" in register | status) continue ;; esac
+    grep -qx enabled "$entry" 2>/dev/null || continue
+    # The magic as the kernel keeps it, masked: ELF, 32-bit, and e_machine 3.
+    grep -qE '^magic 7f454c4601[0-9a-f]{26}0300$' "$entry" 2>/dev/null || continue
+    echo "${entry##*/}"
+    return 0
+  done
+  return 1
+}
+
+# Remembers, and says, why 32-bit programs cannot run here.
+refuse_32_bit() {
+  echo "32-bit programs: the kernel refuses them, and $1"
+  echo "no: this machine's kernel refuses 32-bit code, and $1" >"$repo/out/wine/runs-32-bit"
+}
+
+# Where the kernel refuses 32-bit code, installs QEMU's i386 user-mode
+# emulator and registers it for i386 files, unless a handler is there
+# already. QEMU 10 comes from bookworm-backports (only that package): Debian
+# 12's own 7.2 takes about a minute to start each process. Says in one line
+# what it did; where it cannot, how_32_bit_runs tells why.
+ensure_32_bit_programs() {
+  rm -f "$repo/out/wine/runs-32-bit"
+  case "$(how_32_bit_runs)" in native | emulated) return 0 ;; "no: 32-bit Wine"*) return 0 ;; esac
+  if [ ! -e "$binfmt_dir/register" ]; then
+    as_root mount -t binfmt_misc binfmt_misc "$binfmt_dir" 2>/dev/null || true
+  fi
+  if [ ! -e "$binfmt_dir/register" ]; then
+    refuse_32_bit "binfmt_misc is not available to register an emulator"
+    return 0
+  fi
+  local emulator=/usr/bin/qemu-i386
+  if ! "$emulator" --version 2>/dev/null | grep -qE 'version (9|[1-9][0-9])\.'; then
+    local backports=/etc/apt/sources.list.d/quillon-bookworm-backports.sources
+    if ! grep -rqs 'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d; then
+      printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm-backports' \
+        'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+        as_root tee "$backports" >/dev/null
+    fi
+    echo "installing QEMU's i386 emulator from bookworm-backports"
+    as_root apt-get update -qq || true
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
+      -t bookworm-backports qemu-user >/dev/null 2>&1 || true
+  fi
+  # F: the kernel opens the emulator now, so it works in any mount namespace.
+  if ! printf ':%s:M::%s:%s:%s:F' "$quillon_handler" "$i386_magic" "$i386_mask" "$emulator" |
+    as_root tee "$binfmt_dir/register" >/dev/null 2>&1; then
+    refuse_32_bit "binfmt_misc refused the emulator's handler (not root?)"
+    return 0
+  fi
+  rm -f "$repo/out/wine/runs-32-bit"
+  if [ "$(how_32_bit_runs)" = emulated ]; then
+    echo "32-bit programs: the kernel refuses them; QEMU's i386 emulator runs them (binfmt_misc handler $(i386_handler))"
+  else
+    echo "32-bit programs: $(how_32_bit_runs)"
+  fi
 }
 
 # Starts a virtual screen (1280x1024x24 unless a size is given) for this

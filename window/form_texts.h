@@ -1,11 +1,13 @@
 // The window's fixed texts.
 #pragma once
 
+#include "version.h"
+
 #include <string_view>
 
 namespace quillon::window {
 
-inline constexpr std::u16string_view caption = u"Mirolet  Edition 1.0.2";
+inline constexpr std::u16string_view caption = u"" QUILLON_CAPTION;
 inline constexpr std::u16string_view check_button = u"检查";
 inline constexpr std::u16string_view remove_button = u"清除病毒";
 

@@ -1,11 +1,12 @@
 #include "check/detection_log.h"
+#include "tests/support/log_texts.h"
 
 #include <gtest/gtest.h>
 
 namespace quillon {
 namespace {
 
-constexpr std::u16string_view header_line = u"检测日志：\r\n";
+constexpr std::u16string_view header_line = testing::log_texts::header;
 
 TEST(DetectionLog, StartsAsTheHeaderLineInTheDefaultColour) {
     const detection_log log;

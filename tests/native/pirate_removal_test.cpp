@@ -1,6 +1,7 @@
 #include "check/known_paths.h"
 #include "removal/pirate_removal.h"
 #include "tests/support/fake_machine.h"
+#include "tests/support/log_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,9 @@ namespace {
 using testing::fake_machine;
 using testing::operation;
 
-constexpr std::u16string_view success_text =
-    u"检测日志：\r\n\r\nPirate 2.0 木马已经终止。\r\nPirate 2.0 木马已经删除。";
-constexpr std::u16string_view failure_text =
-    u"检测日志：\r\n\r\nPirate 2.0 木马终止失败。\r\nPirate 2.0 木马删除失败。";
-constexpr std::u16string_view survivor_text =
-    u"检测日志：\r\n\r\nPirate 2.0 木马终止失败。\r\nPirate 2.0 木马已经删除。";
+constexpr std::u16string_view success_text = testing::log_texts::removed;
+constexpr std::u16string_view failure_text = testing::log_texts::removal_failed;
+constexpr std::u16string_view survivor_text = testing::log_texts::deleted_but_survivor;
 
 struct removal_case {
     const char* name;

@@ -2,6 +2,7 @@
 #include "check/registry_probes.h"
 #include "check/trojan_check.h"
 #include "tests/support/fake_machine.h"
+#include "tests/support/log_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ namespace quillon {
 namespace {
 
 using testing::fake_machine;
+namespace log_texts = testing::log_texts;
 using testing::operation;
 
 constexpr std::u16string_view windows_directory = u"C:\\windows";
@@ -50,20 +52,20 @@ TEST(TrojanCheckOutcomes, EachGivesItsExactTextAndColourAndScrolls) {
     const outcome_case cases[] = {
         {"rule 1",
          [](auto& m) { m.paths.insert(std::u16string(kart_thief_365_file)); },
-         u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", red},
+         log_texts::kart_thief_365_found, red},
         {"rule 2",
          [](auto& m) { m.registry[std::u16string(golden_fox_server_key)] = std::u16string(golden_fox_library); },
-         u"检测日志：\r\n\r\n发现到 金狐卡丁车大盗，请勿登陆跑跑", red},
+         log_texts::golden_fox_found, red},
         {"rule 3",
          [](auto& m) { m.registry[std::u16string(car_thief_run_value)] = std::u16string(pirate_image_file); },
-         u"检测日志：\r\n\r\n发现到 跑跑偷车贼变种，请勿登陆跑跑", red},
+         log_texts::car_thief_found, red},
         {"rule 4",
          [](auto& m) { m.paths.insert(std::u16string(genprotect_path)); },
-         u"检测日志：\r\n\r\n发现到 魔域跑跑木马变种，请勿登陆跑跑", red},
+         log_texts::genprotect_found, red},
         {"rule 5",
          [](auto& m) { m.paths.insert(std::u16string(pirate_image_file)); },
-         u"检测日志：\r\n\r\n发现到 Pirate 2.0，可清除...", red},
-        {"none", [](auto&) {}, u"检测日志：\r\n   没有检测到上述木马...", blue},
+         log_texts::pirate_found, red},
+        {"none", [](auto&) {}, log_texts::nothing_found, blue},
     };
     for (const outcome_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +82,7 @@ TEST_F(TrojanCheck, FirstMatchWinsAndLaterProbesDoNotRun) {
     machine.paths.insert(std::u16string(kart_thief_365_file));
     machine.paths.insert(std::u16string(pirate_image_file));
     check();
-    EXPECT_EQ(log.text, u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑");
+    EXPECT_EQ(log.text, log_texts::kart_thief_365_found);
     EXPECT_EQ(machine.count(operation::read_registry), 0);
     EXPECT_EQ(machine.count(operation::environment_variable), 0);
     EXPECT_EQ(machine.calls.size(), 1u);
@@ -111,7 +113,7 @@ TEST(TrojanCheckRegistryRules, ComparisonsAreExact) {
     for (const auto& [path, value] : near_misses) {
         fake_machine machine = machine_with_windows_directory();
         machine.registry[std::u16string(path)] = std::u16string(value);
-        EXPECT_EQ(check_on(machine).text, u"检测日志：\r\n   没有检测到上述木马...");
+        EXPECT_EQ(check_on(machine).text, log_texts::nothing_found);
     }
 }
 
@@ -119,14 +121,14 @@ TEST_F(TrojanCheck, ADirectoryAtTheFirstPathCountsAsTheTrojan) {
     // The machine reports files and directories alike, as PathFileExists does.
     machine.paths.insert(std::u16string(kart_thief_365_file));
     check();
-    EXPECT_EQ(log.text, u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑");
+    EXPECT_EQ(log.text, log_texts::kart_thief_365_found);
 }
 
 TEST_F(TrojanCheck, WithoutAWindowsDirectoryTheFourthRuleTestsNothing) {
     machine.environment.erase(u"windir");
     machine.paths.insert(u"\\GenProtect.exe");  // a file at the root of the current drive
     check();
-    EXPECT_EQ(log.text, u"检测日志：\r\n   没有检测到上述木马...");
+    EXPECT_EQ(log.text, log_texts::nothing_found);
     EXPECT_EQ(members.genprotectpath, u"");
     for (const auto& call : machine.calls) EXPECT_NE(call.argument, u"\\GenProtect.exe");
 }
@@ -157,7 +159,7 @@ TEST_F(TrojanCheck, FailedProbesLeaveEmptyMembersAfterAnEarlierSuccess) {
     check();
     EXPECT_EQ(members.inprocserver, u"");
     EXPECT_EQ(members.runentry, u"");
-    EXPECT_EQ(log.text, u"检测日志：\r\n   没有检测到上述木马...");
+    EXPECT_EQ(log.text, log_texts::nothing_found);
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 #include "tests/support/form_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 
 namespace quillon::testing {
-namespace {
 
-// Generous: a loaded machine can take long to start a program under Wine,
-// and every wait ends as soon as what it waits for is there.
-constexpr DWORD patience_ms = 60000;
-
-// The screen's pixels under a rectangle, as 0x00RRGGBB values, row by row.
 std::vector<DWORD> screen_pixels(const RECT& area) {
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
@@ -34,7 +30,12 @@ std::vector<DWORD> screen_pixels(const RECT& area) {
     return pixels;
 }
 
-}  // namespace
+RECT client_rect_on_screen(HWND window) {
+    RECT area{};
+    ::GetClientRect(window, &area);
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
 
 form_driver::form_driver(const std::filesystem::path& exe, std::optional<WORD> show_state)
     : process_(exe, show_state) {
@@ -55,6 +56,11 @@ form_driver::~form_driver() {
 bool form_driver::responsive() const {
     DWORD_PTR ignored = 0;
     return ::SendMessageTimeoutW(form_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
+}
+
+std::u16string form_driver::log_text() const {
+    const std::wstring shown = text(log_box());
+    return std::u16string(shown.begin(), shown.end());
 }
 
 HWND form_driver::focus() const {
@@ -87,8 +93,12 @@ RECT form_driver::rect_in_parent(HWND window) const {
 }
 
 void form_driver::bring_to_front() {
-    ::SetForegroundWindow(form_);
-    ::Sleep(100);
+    const bool in_front = eventually([this] {
+        if (::GetForegroundWindow() == form_) return true;
+        ::SetForegroundWindow(form_);
+        return false;
+    });
+    if (!in_front) ADD_FAILURE() << "the window did not come to the front";
 }
 
 void form_driver::press_key(WORD key, bool with_shift) {
@@ -106,7 +116,6 @@ void form_driver::press_key(WORD key, bool with_shift) {
     add(key, true);
     if (with_shift) add(VK_SHIFT, true);
     ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    ::Sleep(200);
 }
 
 void form_driver::click(HWND control) {
@@ -121,48 +130,67 @@ void form_driver::click(HWND control) {
     ::SendInput(2, inputs, sizeof(INPUT));
 }
 
-bool form_driver::wait_for_log(std::wstring_view expected) const {
-    return wait_until(deadline(patience_ms), [&] { return log_text() == expected; });
+bool form_driver::wait_for_focus(HWND control) const {
+    return eventually([&] { return focus() == control; });
 }
 
-ink form_driver::log_ink() const {
-    const HWND control = log_box();
-    ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    ::Sleep(300);
-    RECT area{};
-    ::GetClientRect(control, &area);
-    ::MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&area), 2);
+bool form_driver::wait_for_log(std::u16string_view expected) const {
+    return eventually([&] { return log_text() == expected; });
+}
+
+ink form_driver::wait_for_ink(HWND box, ink expected) const {
+    ink shown = ink::none;
+    eventually([&] {
+        shown = ink_of(box);
+        return shown == expected;
+    });
+    return shown;
+}
+
+ink form_driver::ink_of(HWND box) const {
     // Smoothed text blends its colour into the background, so each pixel is
-    // matched against the blends of the background with each candidate ink.
+    // matched against the blends of the background with each candidate ink:
+    // the nearest blend names it, unless it is faint or as near another.
     struct candidate {
         ink name;
         double r, g, b;
         int count;
     };
-    candidate candidates[] = {{ink::red, 255, 0, 0, 0}, {ink::blue, 0, 0, 255, 0}, {ink::black, 0, 0, 0, 0}};
+    candidate candidates[] = {{ink::red, 255, 0, 0, 0},
+                              {ink::blue, 0, 0, 255, 0},
+                              {ink::black, 0, 0, 0, 0},
+                              {ink::dark_grey, 0x40, 0x40, 0x40, 0}};
     const double background[3] = {255, 255, 0xC0};
-    for (const DWORD pixel : screen_pixels(area)) {
-        const double p[3] = {double((pixel >> 16) & 0xFF), double((pixel >> 8) & 0xFF), double(pixel & 0xFF)};
+    for (const DWORD pixel : screen_pixels(client_rect_on_screen(box))) {
+        const double q[3] = {double((pixel >> 16) & 0xFF) - background[0],
+                             double((pixel >> 8) & 0xFF) - background[1],
+                             double(pixel & 0xFF) - background[2]};
         candidate* best = nullptr;
-        double best_residual = 40.0 * 40.0;
+        double best_residual = 1e9, best_strength = 0, runner_up = 1e9;
         for (candidate& c : candidates) {
             const double d[3] = {c.r - background[0], c.g - background[1], c.b - background[2]};
-            const double q[3] = {p[0] - background[0], p[1] - background[1], p[2] - background[2]};
-            const double along = (q[0] * d[0] + q[1] * d[1] + q[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            if (along < 0.4) continue;  // background, or too faint to tell
-            const double a = std::min(along, 1.0);
+            const double along = (q[0] * d[0] + q[1] * d[1] + q[2] * d[2]) /
+                                 (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            const double strength = std::clamp(along, 0.0, 1.0);
             double residual = 0;
-            for (int i = 0; i < 3; ++i) residual += (q[i] - a * d[i]) * (q[i] - a * d[i]);
+            for (int i = 0; i < 3; ++i) residual += (q[i] - strength * d[i]) * (q[i] - strength * d[i]);
             if (residual < best_residual) {
+                runner_up = std::min(runner_up, best_residual);
                 best_residual = residual;
+                best_strength = strength;
                 best = &c;
+            } else {
+                runner_up = std::min(runner_up, residual);
             }
         }
-        if (best) ++best->count;
+        const bool faint = best_strength < 0.4 || best_residual > 40.0 * 40.0;
+        const bool ambiguous = runner_up < 4 * best_residual;
+        if (best && !faint && !ambiguous) ++best->count;
     }
     const auto strongest = std::max_element(std::begin(candidates), std::end(candidates),
                                             [](const candidate& x, const candidate& y) { return x.count < y.count; });
-    const int rest = candidates[0].count + candidates[1].count + candidates[2].count - strongest->count;
+    int rest = -strongest->count;
+    for (const candidate& c : candidates) rest += c.count;
     if (strongest->count < 10) return ink::none;
     if (strongest->count < 5 * rest) return ink::other;
     return strongest->name;

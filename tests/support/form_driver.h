@@ -1,5 +1,7 @@
 // Drives the real Quillon.exe from outside, as a user would: finds its
 // window, reads its controls, types and clicks, and looks at the pixels.
+// Every wait is for the state itself, under one bound: the same test holds
+// on a loaded machine and under an emulator.
 #pragma once
 
 #include "tests/support/machine_fixture.h"
@@ -13,7 +15,8 @@
 
 namespace quillon::testing {
 
-enum class ink { none, red, blue, black, other };
+// The colour a text box's text is drawn in, as the screen shows it.
+enum class ink { none, red, blue, black, dark_grey, other };
 
 class form_driver {
 public:
@@ -36,7 +39,7 @@ public:
     HWND banner() const { return control(QUILLON_ID_IMAGE1); }
     HWND focus() const;
     // The log's text now.
-    std::wstring log_text() const { return text(log_box()); }
+    std::u16string log_text() const;
     // True while the window answers messages.
     bool responsive() const;
 
@@ -45,20 +48,44 @@ public:
     // The window's rectangle in its parent's client coordinates.
     RECT rect_in_parent(HWND window) const;
 
+    // Brings the window to the front and waits until it is the foreground
+    // window, as a click on its caption would.
+    void bring_to_front();
+    // Each brings the window to the front first.
     void press_key(WORD key, bool with_shift = false);
     void click(HWND control);
-    // Waits until the log shows the text; false when it does not in time.
-    bool wait_for_log(std::wstring_view expected) const;
-    // The colour the log's text is drawn in, from the screen's pixels.
-    ink log_ink() const;
+
+    // Each waits until the state is there, and is false when it does not
+    // come in time.
+    template <typename Condition>
+    bool eventually(Condition condition) const {
+        return wait_until(deadline(patience_ms), condition);
+    }
+    bool wait_for_focus(HWND control) const;
+    bool wait_for_log(std::u16string_view expected) const;
+    // Waits until the box's text is painted in the ink expected; returns the
+    // ink the box shows in the end.
+    ink wait_for_ink(HWND box, ink expected) const;
+
+    // The ink a box's text is painted in now.
+    ink ink_of(HWND box) const;
     // Saves what the screen shows of the window as a BMP file.
     void save_screenshot(const std::filesystem::path& file) const;
 
-private:
-    void bring_to_front();
+    // Generous: a loaded machine can take long to start a program under
+    // Wine, and every wait ends as soon as what it waits for is there.
+    static constexpr DWORD patience_ms = 60000;
 
+private:
     scoped_process process_;
     HWND form_ = nullptr;
 };
+
+// The screen's pixels under a rectangle (screen coordinates), as 0x00RRGGBB
+// values, row by row.
+std::vector<DWORD> screen_pixels(const RECT& area);
+
+// A window's client area in screen coordinates.
+RECT client_rect_on_screen(HWND window);
 
 }  // namespace quillon::testing

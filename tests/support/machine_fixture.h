@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace quillon::testing {
@@ -182,12 +183,17 @@ public:
         auto item = std::make_shared<T>(std::forward<Args>(args)...);
         T& added = *item;
         items_.push_back(std::move(item));
+        if constexpr (std::is_same_v<T, scoped_process>) processes_.push_back(&added);
         return added;
     }
     void hold(std::shared_ptr<void> item) { items_.push_back(std::move(item)); }
 
+    // The processes it started, in order.
+    const std::vector<const scoped_process*>& processes() const { return processes_; }
+
 private:
     std::vector<std::shared_ptr<void>> items_;
+    std::vector<const scoped_process*> processes_;
 };
 
 // True when every process has ended by the deadline.

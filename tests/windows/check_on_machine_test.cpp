@@ -2,6 +2,7 @@
 #include "check/trojan_check.h"
 #include "platform/com_win32.h"
 #include "platform/machine_win32.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/trojan_traces.h"
 #include "tests/support/wow64.h"
 
@@ -14,10 +15,7 @@ namespace {
 
 using testing::machine_setup;
 
-constexpr std::u16string_view nothing_found = u"检测日志：\r\n   没有检测到上述木马...";
-constexpr std::u16string_view golden_fox_found = u"检测日志：\r\n\r\n发现到 金狐卡丁车大盗，请勿登陆跑跑";
-constexpr std::u16string_view car_thief_found = u"检测日志：\r\n\r\n发现到 跑跑偷车贼变种，请勿登陆跑跑";
-constexpr std::u16string_view pirate_found = u"检测日志：\r\n\r\n发现到 Pirate 2.0，可清除...";
+using namespace testing::log_texts;
 
 detection_log check_on_this_machine() {
     const platform::com_apartment apartment;
@@ -50,13 +48,13 @@ void expect_outcomes(std::initializer_list<machine_case> cases) {
 TEST(CheckOnMachine, EachOutcomeFromRealFilesAndValues) {
     expect_outcomes({
         {"rule 1 file", testing::plant_kart_thief_365_file,
-         u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", red},
+         kart_thief_365_found, red},
         {"rule 1 directory", testing::plant_kart_thief_365_directory,
-         u"检测日志：\r\n发现到 365卡丁车大盗，请勿登陆跑跑", red},
+         kart_thief_365_found, red},
         {"rule 2", [](machine_setup& r) { testing::plant_golden_fox_server(r); }, golden_fox_found, red},
         {"rule 3", [](machine_setup& r) { testing::plant_car_thief_run_entry(r); }, car_thief_found, red},
         {"rule 4", testing::plant_genprotect,
-         u"检测日志：\r\n\r\n发现到 魔域跑跑木马变种，请勿登陆跑跑", red},
+         genprotect_found, red},
         {"rule 5", [](machine_setup& r) { testing::plant_pirate_image(r); }, pirate_found, red},
         {"rule 3 in other letter case is none",
          [](machine_setup& r) {

@@ -1,9 +1,14 @@
 // The window's place, size and layout, at the screen's DPI (or the one
 // QUILLON_TEST_DPI asks for) and on whatever screen this suite runs on.
 #include "tests/support/form_driver.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/screen.h"
+#include "version.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace quillon::testing {
 namespace {
@@ -29,7 +34,7 @@ std::filesystem::path program() { return from_host(QUILLON_PROGRAM_EXE); }
 TEST(Layout, AFixedToolWindowWithItsCaptionSizeAndPlace) {
     const form_driver driver(program());
     ASSERT_TRUE(driver.form());
-    EXPECT_EQ(form_driver::text(driver.form()), L"Mirolet  Edition 1.0.2");
+    EXPECT_EQ(form_driver::text(driver.form()), L"" QUILLON_CAPTION);
 
     const LONG style = ::GetWindowLongW(driver.form(), GWL_STYLE);
     const LONG ex_style = ::GetWindowLongW(driver.form(), GWL_EXSTYLE);
@@ -120,6 +125,108 @@ TEST(Layout, ControlsInTabOrderWithTheirPlaceTextAndStyle) {
         }
     }
     EXPECT_EQ(child, nullptr);  // nothing else
+}
+
+// The system's message font as the program sees it: at the DPI it runs at.
+platform::unique_font message_font() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    const HDC screen = ::GetDC(nullptr);
+    const int own_dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    metrics.lfMessageFont.lfHeight = ::MulDiv(metrics.lfMessageFont.lfHeight, test_dpi(), own_dpi);
+    return platform::unique_font(::CreateFontIndirectW(&metrics.lfMessageFont));
+}
+
+// The size of the ink of a text: where pixels are dark, on the screen under
+// a control's client area, or drawn here in a font on white.
+SIZE ink_size(const std::vector<DWORD>& pixels, LONG width) {
+    LONG left = width, right = -1, top = -1, bottom = -1;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const DWORD p = pixels[i];
+        if (std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}) >= 192) continue;
+        const LONG x = static_cast<LONG>(i % width), y = static_cast<LONG>(i / width);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    return right < 0 ? SIZE{0, 0} : SIZE{right - left + 1, bottom - top + 1};
+}
+
+SIZE ink_size_in(HFONT font, const std::wstring& text) {
+    constexpr int width = 400, height = 100;
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old_bitmap = ::SelectObject(memory, bitmap);
+    const HGDIOBJ old_font = ::SelectObject(memory, font);
+    RECT all{0, 0, width, height};
+    ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::TextOutW(memory, 10, 10, text.c_str(), static_cast<int>(text.size()));
+    ::GdiFlush();
+    const auto* first = static_cast<const DWORD*>(bits);
+    const SIZE size = ink_size(std::vector<DWORD>(first, first + width * height), width);
+    ::SelectObject(memory, old_font);
+    ::SelectObject(memory, old_bitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return size;
+}
+
+LONG line_height_of(HFONT font) {
+    const HDC screen = ::GetDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(screen, &metrics);
+    ::SelectObject(screen, old);
+    ::ReleaseDC(nullptr, screen);
+    return metrics.tmHeight;
+}
+
+// Every control shows its text in the one font the window made: the
+// system's message font, at the screen's DPI, not the system font. (Wine
+// answers WM_GETFONT from another process with nothing, so the font is seen
+// where the user sees it: in the lines and the letters.)
+TEST(Layout, EveryControlUsesTheMessageFont) {
+    const platform::unique_font font = message_font();
+    ASSERT_TRUE(font);
+    form_driver driver(program());
+    ASSERT_TRUE(driver.form());
+
+    // A box's lines are as far apart as its font is high: the log has a
+    // second line after a check.
+    driver.click(driver.check_button());
+    ASSERT_TRUE(driver.wait_for_log(log_texts::nothing_found));
+    const LONG line_height = line_height_of(font.get());
+    for (const HWND box : {driver.known_trojans(), driver.log_box()}) {
+        const auto first = ::SendMessageW(box, EM_POSFROMCHAR, 0, 0);
+        const auto second_line = ::SendMessageW(box, EM_LINEINDEX, 1, 0);
+        const auto second = ::SendMessageW(box, EM_POSFROMCHAR, second_line, 0);
+        EXPECT_EQ(HIWORD(second) - HIWORD(first), line_height) << form_driver::text(box);
+    }
+    // A button's caption has the size its letters have in that font. Inside
+    // its edges, and with the focus elsewhere: no focus rectangle.
+    driver.press_key(VK_TAB);
+    ASSERT_TRUE(driver.wait_for_focus(driver.known_trojans()));
+    for (const HWND button : {driver.check_button(), driver.remove_button()}) {
+        const std::wstring caption = form_driver::text(button);
+        const SIZE expected = ink_size_in(font.get(), caption);
+        SIZE shown{};
+        const bool same = driver.eventually([&] {
+            RECT area = client_rect_on_screen(button);
+            ::InflateRect(&area, -3, -3);
+            shown = ink_size(screen_pixels(area), area.right - area.left);
+            return shown.cx == expected.cx && shown.cy == expected.cy;
+        });
+        EXPECT_TRUE(same) << caption << ": " << shown.cx << " x " << shown.cy << " shown, "
+                          << expected.cx << " x " << expected.cy << " in the message font";
+    }
 }
 
 }  // namespace

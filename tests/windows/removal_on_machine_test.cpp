@@ -1,6 +1,7 @@
 // The removal on the real machine: real processes, the real file.
 #include "platform/machine_win32.h"
 #include "removal/pirate_removal.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/trojan_traces.h"
 #include "tests/support/wow64.h"
 
@@ -20,7 +21,7 @@ TEST(RemovalOnMachine, DeletesAFileNotInUseAndReportsSuccessInBlack) {
     testing::machine_setup setup;
     testing::plant_pirate_image(setup);
     const detection_log log = remove_on_this_machine();
-    EXPECT_EQ(log.text, u"检测日志：\r\n\r\nPirate 2.0 木马已经终止。\r\nPirate 2.0 木马已经删除。");
+    EXPECT_EQ(log.text, testing::log_texts::removed);
     EXPECT_EQ(log.text_colour, black);
     EXPECT_FALSE(log.scroll_asked);
     EXPECT_FALSE(std::filesystem::exists(testing::pirate_image_path));
@@ -29,7 +30,7 @@ TEST(RemovalOnMachine, DeletesAFileNotInUseAndReportsSuccessInBlack) {
 TEST(RemovalOnMachine, WithoutTheFileReportsBothFailuresInRed) {
     ASSERT_FALSE(std::filesystem::exists(testing::pirate_image_path));
     const detection_log log = remove_on_this_machine();
-    EXPECT_EQ(log.text, u"检测日志：\r\n\r\nPirate 2.0 木马终止失败。\r\nPirate 2.0 木马删除失败。");
+    EXPECT_EQ(log.text, testing::log_texts::removal_failed);
     EXPECT_EQ(log.text_colour, red);
 }
 

@@ -2,6 +2,8 @@
 // manifest Windows reads before it starts the program.
 #include "tests/support/machine_fixture.h"
 
+#include "version.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,6 +1,7 @@
 // The real program under faults and long use: every run ends in the exact
 // log, the window keeps answering, and nothing grows.
-#include "tests/support/form_driver.h"
+#include "tests/support/click_outcomes.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/trojan_traces.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,7 @@
 namespace quillon::testing {
 namespace {
 
-constexpr wchar_t nothing_found[] = L"检测日志：\r\n   没有检测到上述木马...";
-constexpr wchar_t pirate_found[] = L"检测日志：\r\n\r\n发现到 Pirate 2.0，可清除...";
-constexpr wchar_t car_thief_found[] = L"检测日志：\r\n\r\n发现到 跑跑偷车贼变种，请勿登陆跑跑";
-constexpr wchar_t removed[] = L"检测日志：\r\n\r\nPirate 2.0 木马已经终止。\r\nPirate 2.0 木马已经删除。";
-constexpr wchar_t removal_failed[] = L"检测日志：\r\n\r\nPirate 2.0 木马终止失败。\r\nPirate 2.0 木马删除失败。";
+using namespace log_texts;
 
 // A copy of the program in this run's own folder, so that its Linux process
 // can be told apart from those of other suites running at the same time.
@@ -27,26 +24,9 @@ std::filesystem::path program_copy() {
     return copy.path();
 }
 
-struct fault_case {
-    const char* name;
-    std::function<void(machine_setup&)> arrange;  // before the program starts
-    int button;                                   // QUILLON_ID_C1 or QUILLON_ID_C2
-    const wchar_t* text;
-    ink colour;
-};
-
-void run_fault_cases(const std::vector<fault_case>& cases) {
-    for (const fault_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        machine_setup setup;
-        c.arrange(setup);
-        form_driver driver(program_copy());
-        ASSERT_TRUE(driver.form());
-        driver.click(driver.control(c.button));
-        EXPECT_TRUE(driver.wait_for_log(c.text));
-        EXPECT_EQ(driver.log_ink(), c.colour);
-        EXPECT_TRUE(driver.responsive());
-    }
+// Each case arranged before the program starts: it takes its environment then.
+void run_fault_cases(std::initializer_list<click_case> cases) {
+    expect_click_outcomes(program_copy(), {cases.begin(), cases.size()}, program_runs::for_each_case);
 }
 
 TEST(Faults, OddRegistryValuesEndInTheExactLog) {
@@ -55,16 +35,16 @@ TEST(Faults, OddRegistryValuesEndInTheExactLog) {
     run_fault_cases({
         {"32,000 characters", [](machine_setup& r) {
              plant_golden_fox_server(r, huge);
-         }, QUILLON_ID_C1, nothing_found, ink::blue},
+         }, button::check, nothing_found, ink::blue},
         {"REG_EXPAND_SZ", [](machine_setup& r) {
              plant_car_thief_run_value(r, REG_EXPAND_SZ, pirate_image_path, sizeof(pirate_image_path));
-         }, QUILLON_ID_C1, car_thief_found, ink::red},
+         }, button::check, car_thief_found, ink::red},
         {"REG_QWORD", [](machine_setup& r) {
              plant_car_thief_run_value(r, REG_QWORD, &qword, sizeof(qword));
-         }, QUILLON_ID_C1, nothing_found, ink::blue},
+         }, button::check, nothing_found, ink::blue},
         {"REG_NONE", [](machine_setup& r) {
              plant_car_thief_run_value(r, REG_NONE, nullptr, 0);
-         }, QUILLON_ID_C1, nothing_found, ink::blue},
+         }, button::check, nothing_found, ink::blue},
     });
 }
 
@@ -74,14 +54,14 @@ TEST(Faults, OddWindowsDirectoriesNeverNameAnotherFile) {
         {"windir undefined, a GenProtect.exe at the drive's root", [](machine_setup& r) {
              r.add<scoped_file>(L"C:\\GenProtect.exe");
              r.add<scoped_environment_variable>(L"windir", nullptr);
-         }, QUILLON_ID_C1, nothing_found, ink::blue},
+         }, button::check, nothing_found, ink::blue},
         {"windir 30,000 characters", [](machine_setup& r) {
              r.add<scoped_environment_variable>(L"windir", very_long.c_str());
-         }, QUILLON_ID_C1, nothing_found, ink::blue},
+         }, button::check, nothing_found, ink::blue},
         {"windir outside code page 936, its best fit holding the file", [](machine_setup& r) {
              r.add<scoped_file>(L"C:\\windows\\GenProtect.exe");
              r.add<scoped_environment_variable>(L"windir", L"C:\\wïndows");
-         }, QUILLON_ID_C1, nothing_found, ink::blue},
+         }, button::check, nothing_found, ink::blue},
     });
 }
 
@@ -89,19 +69,19 @@ TEST(Faults, AKartSvrThatCannotBeDeletedReportsFailure) {
     run_fault_cases({
         {"a directory, checked", [](machine_setup& r) {
              r.add<scoped_directory>(pirate_image_path);
-         }, QUILLON_ID_C1, pirate_found, ink::red},
+         }, button::check, pirate_found, ink::red},
         {"a directory, removed", [](machine_setup& r) {
              r.add<scoped_directory>(pirate_image_path);
-         }, QUILLON_ID_C2, removal_failed, ink::red},
+         }, button::remove, removal_failed, ink::red},
         {"read-only", [](machine_setup& r) {
              ::SetFileAttributesW(plant_pirate_image(r).path().c_str(), FILE_ATTRIBUTE_READONLY);
-         }, QUILLON_ID_C2, removal_failed, ink::red},
+         }, button::remove, removal_failed, ink::red},
         {"held open by another process", [](machine_setup& r) {
              plant_pirate_image(r);
              const HANDLE held = ::CreateFileW(pirate_image_path, GENERIC_READ, 0, nullptr,
                                                OPEN_EXISTING, 0, nullptr);
              r.hold(std::shared_ptr<void>(held, [](HANDLE h) { ::CloseHandle(h); }));
-         }, QUILLON_ID_C2, removal_failed, ink::red},
+         }, button::remove, removal_failed, ink::red},
     });
     EXPECT_FALSE(std::filesystem::exists(pirate_image_path));
 }
@@ -177,7 +157,7 @@ TEST(ScriptHostMissing, TheRegistryRulesFindNothing) {
     ASSERT_TRUE(shell_prog_id.hidden());
     run_fault_cases({
         {"shell object not registered", [](machine_setup& r) { plant_car_thief_run_entry(r); },
-         QUILLON_ID_C1, nothing_found, ink::blue},
+         button::check, nothing_found, ink::blue},
     });
 }
 
@@ -185,7 +165,7 @@ TEST(ScriptHostMissing, TheShellObjectIsBackAfterwards) {
     { const scoped_hidden_key shell_prog_id(L"SOFTWARE\\Classes\\WScript.Shell"); }
     run_fault_cases({
         {"shell object registered again", [](machine_setup& r) { plant_car_thief_run_entry(r); },
-         QUILLON_ID_C1, car_thief_found, ink::red},
+         button::check, car_thief_found, ink::red},
     });
 }
 

@@ -1,7 +1,7 @@
-// Paths handed to the ANSI calls, in the code pages users have: 936, and
-// UTF-8 (Windows 10's worldwide-language option), which refuses the flags
-// that 936 needs. Wine takes its code page from the locale only, so the
-// UTF-8 branch is given its code page explicitly.
+// Paths handed to the ANSI calls, in the code pages users have: 936, 1252
+// and UTF-8 (Windows 10's worldwide-language option), which refuses the
+// flags that the others need. Wine takes its code page from the locale
+// only, so the others are given their code page explicitly.
 #include "platform/text_win32.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,22 @@ TEST(TextConversion, CodePage936SpellsChineseAndRefusesLookAlikes) {
     for (const conversion_case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(to_code_page(c.text, 936), c.expected);
+    }
+}
+
+// Wine has no best fit in 936 for the look-alikes tried above, but it has in
+// 1252, as Windows has: without WC_NO_BEST_FIT_CHARS "ā" would be spelled
+// "a" and a full-width "Ａ" an "A", and name another file.
+TEST(TextConversion, CodePage1252RefusesBestFit) {
+    const conversion_case cases[] = {
+        {"ASCII", u"C:\\WINDOWS\\system32\\KartSvr.exe", "C:\\WINDOWS\\system32\\KartSvr.exe"},
+        {"Latin-1", u"C:\\café\\é.exe", "C:\\caf\xE9\\\xE9.exe"},
+        {"a with macron: best fit would give a", u"C:\\ā.exe", std::nullopt},
+        {"full-width A: best fit would give A", u"C:\\Ａ.exe", std::nullopt},
+    };
+    for (const conversion_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(to_code_page(c.text, 1252), c.expected);
     }
 }
 
