@@ -10,25 +10,23 @@ set(quillon_windows_definitions
   _WIN32_WINNT=0x0501 WINVER=0x0501 _WIN32_IE=0x0600
   WIN32_LEAN_AND_MEAN NOMINMAX)
 
-# Everything in each exe: it must need nothing beyond Windows' own DLLs.
-add_compile_options(-ffunction-sections -fdata-sections)
-add_link_options(-static -Wl,--gc-sections)
-if(CMAKE_BUILD_TYPE MATCHES "Release|MinSizeRel")
-  add_link_options(-s)
-endif()
-
-# No link time in the image: the same sources give the same bytes any day.
-add_link_options(-Wl,--no-insert-timestamp)
-
 # The platform layer, as the program ships it and the tests use it.
-add_library(quillon_platform STATIC
-  platform/machine_win32.cpp
-  platform/shell_registry_win32.cpp
-  platform/text_win32.cpp)
-target_compile_definitions(quillon_platform PUBLIC ${quillon_windows_definitions})
-target_compile_options(quillon_platform PRIVATE ${quillon_program_flags})
-target_include_directories(quillon_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(quillon_platform PUBLIC quillon_logic ole32 oleaut32 shlwapi)
+if(QUILLON_SHIPPED_BUILD)
+  add_library(quillon_platform STATIC IMPORTED)
+  set_target_properties(quillon_platform PROPERTIES
+    IMPORTED_LOCATION ${QUILLON_SHIPPED_BUILD}/libquillon_platform.a)
+else()
+  add_library(quillon_platform STATIC
+    platform/machine_win32.cpp
+    platform/shell_registry_win32.cpp
+    platform/text_win32.cpp)
+  target_compile_options(quillon_platform PRIVATE ${quillon_program_flags})
+  target_compile_definitions(quillon_platform PRIVATE ${quillon_windows_definitions})
+  target_link_libraries(quillon_platform PRIVATE quillon_logic)
+endif()
+target_compile_definitions(quillon_platform INTERFACE ${quillon_windows_definitions})
+target_include_directories(quillon_platform INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(quillon_platform INTERFACE quillon_logic ole32 oleaut32 shlwapi)
 
 # Name and version for the resource script and the tests.
 set(quillon_generated_dir ${CMAKE_BINARY_DIR}/generated)
