@@ -11,22 +11,10 @@ set(quillon_windows_definitions
   WIN32_LEAN_AND_MEAN NOMINMAX)
 
 # The platform layer, as the program ships it and the tests use it.
-if(QUILLON_SHIPPED_BUILD)
-  add_library(quillon_platform STATIC IMPORTED)
-  set_target_properties(quillon_platform PROPERTIES
-    IMPORTED_LOCATION ${QUILLON_SHIPPED_BUILD}/libquillon_platform.a)
-else()
-  add_library(quillon_platform STATIC
-    platform/machine_win32.cpp
-    platform/shell_registry_win32.cpp
-    platform/text_win32.cpp)
-  target_compile_options(quillon_platform PRIVATE ${quillon_program_flags})
-  target_compile_definitions(quillon_platform PRIVATE ${quillon_windows_definitions})
-  target_link_libraries(quillon_platform PRIVATE quillon_logic)
-endif()
-target_compile_definitions(quillon_platform INTERFACE ${quillon_windows_definitions})
-target_include_directories(quillon_platform INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(quillon_platform INTERFACE quillon_logic ole32 oleaut32 shlwapi)
+quillon_shipped_library(quillon_platform
+  SOURCES platform/machine_win32.cpp platform/shell_registry_win32.cpp platform/text_win32.cpp
+  DEFINITIONS ${quillon_windows_definitions}
+  LIBRARIES quillon_logic ole32 oleaut32 shlwapi)
 
 # Name and version for the resource script and the tests.
 set(quillon_generated_dir ${CMAKE_BINARY_DIR}/generated)

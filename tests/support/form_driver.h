@@ -4,6 +4,7 @@
 // on a loaded machine and under an emulator.
 #pragma once
 
+#include "tests/support/canvas.h"
 #include "tests/support/machine_fixture.h"
 #include "window/resource_ids.h"
 
@@ -80,10 +81,6 @@ private:
     scoped_process process_;
     HWND form_ = nullptr;
 };
-
-// The screen's pixels under a rectangle (screen coordinates), as 0x00RRGGBB
-// values, row by row.
-std::vector<DWORD> screen_pixels(const RECT& area);
 
 // A window's client area in screen coordinates.
 RECT client_rect_on_screen(HWND window);

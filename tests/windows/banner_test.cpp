@@ -42,29 +42,16 @@ platform::com_ptr<IPicture> program_banner(const std::filesystem::path& exe) {
     return picture;
 }
 
-// The picture stretched over a width and height, as 0x00RRGGBB pixels.
+// The picture stretched over a width and height.
 std::vector<DWORD> rendered(IPicture& picture, int width, int height) {
-    std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height, 0xFFFFFF);
-    const HDC screen = ::GetDC(nullptr);
-    const HDC memory = ::CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    const canvas target(width, height);
     OLE_XSIZE_HIMETRIC picture_width = 0;
     OLE_YSIZE_HIMETRIC picture_height = 0;
     picture.get_Width(&picture_width);
     picture.get_Height(&picture_height);
-    picture.Render(memory, 0, 0, width, height, 0, picture_height, picture_width, -picture_height,
-                   nullptr);
-    ::GdiFlush();
-    std::memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
-    return pixels;
+    picture.Render(target.dc(), 0, 0, width, height, 0, picture_height, picture_width,
+                   -picture_height, nullptr);
+    return target.pixels();
 }
 
 int largest_channel_difference(DWORD a, DWORD b) {

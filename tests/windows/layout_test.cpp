@@ -156,27 +156,13 @@ SIZE ink_size(const std::vector<DWORD>& pixels, LONG width) {
 }
 
 SIZE ink_size_in(HFONT font, const std::wstring& text) {
-    constexpr int width = 400, height = 100;
-    const HDC screen = ::GetDC(nullptr);
-    const HDC memory = ::CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old_bitmap = ::SelectObject(memory, bitmap);
-    const HGDIOBJ old_font = ::SelectObject(memory, font);
-    RECT all{0, 0, width, height};
-    ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    ::TextOutW(memory, 10, 10, text.c_str(), static_cast<int>(text.size()));
-    ::GdiFlush();
-    const auto* first = static_cast<const DWORD*>(bits);
-    const SIZE size = ink_size(std::vector<DWORD>(first, first + width * height), width);
-    ::SelectObject(memory, old_font);
-    ::SelectObject(memory, old_bitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
-    return size;
+    const canvas target(400, 100);
+    const HGDIOBJ old_font = ::SelectObject(target.dc(), font);
+    RECT all{0, 0, 400, 100};
+    ::FillRect(target.dc(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::TextOutW(target.dc(), 10, 10, text.c_str(), static_cast<int>(text.size()));
+    ::SelectObject(target.dc(), old_font);
+    return ink_size(target.pixels(), target.width());
 }
 
 LONG line_height_of(HFONT font) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace quillon {
 namespace {
 
@@ -17,6 +19,13 @@ struct conversion_case {
     std::optional<std::string> expected;
 };
 
+void expect_conversions(std::span<const conversion_case> cases, UINT code_page) {
+    for (const conversion_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(to_code_page(c.text, code_page), c.expected);
+    }
+}
+
 TEST(TextConversion, Utf8SpellsEveryValidTextAndRefusesALoneSurrogate) {
     const conversion_case cases[] = {
         {"ASCII", u"C:\\WINDOWS\\system32\\KartSvr.exe", "C:\\WINDOWS\\system32\\KartSvr.exe"},
@@ -27,10 +36,7 @@ TEST(TextConversion, Utf8SpellsEveryValidTextAndRefusesALoneSurrogate) {
         {"lone low surrogate", u"C:\\\xDE00", std::nullopt},
         {"empty", u"", ""},
     };
-    for (const conversion_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(to_code_page(c.text, CP_UTF8), c.expected);
-    }
+    expect_conversions(cases, CP_UTF8);
 }
 
 TEST(TextConversion, CodePage936SpellsChineseAndRefusesLookAlikes) {
@@ -40,10 +46,7 @@ TEST(TextConversion, CodePage936SpellsChineseAndRefusesLookAlikes) {
         {"no exact form: best fit would give i", u"C:\\naïve.exe", std::nullopt},
         {"no form at all: default would give ?", u"C:\\\U0001F600.exe", std::nullopt},
     };
-    for (const conversion_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(to_code_page(c.text, 936), c.expected);
-    }
+    expect_conversions(cases, 936);
 }
 
 // Wine has no best fit in 936 for the look-alikes tried above, but it has in
@@ -56,10 +59,7 @@ TEST(TextConversion, CodePage1252RefusesBestFit) {
         {"a with macron: best fit would give a", u"C:\\ā.exe", std::nullopt},
         {"full-width A: best fit would give A", u"C:\\Ａ.exe", std::nullopt},
     };
-    for (const conversion_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(to_code_page(c.text, 1252), c.expected);
-    }
+    expect_conversions(cases, 1252);
 }
 
 TEST(TextConversion, TheAnsiCodePageHereIs936) {
