@@ -106,6 +106,12 @@ how_32_bit_runs() {
   cat "$answer"
 }
 
+# How 32-bit programs run here, in the words the scripts print: "native" or
+# "emulated i386"; empty when they cannot run.
+describe_32_bit() {
+  case "$(how_32_bit_runs)" in native) echo native ;; emulated) echo "emulated i386" ;; esac
+}
+
 # "yes" when 32-bit programs run here, natively or emulated, else "no".
 can_run_32_bit() {
   case "$(how_32_bit_runs)" in native | emulated) echo yes ;; *) echo no ;; esac

@@ -30,7 +30,7 @@ void expect_click_outcomes(const std::filesystem::path& exe, std::span<const cli
         machine_setup setup;
         c.arrange(setup);
         if (!driver || runs == program_runs::for_each_case) {
-            driver.reset();
+            driver.reset();  // the last run ends before the next starts
             driver = std::make_unique<form_driver>(exe);
         }
         ASSERT_TRUE(driver->form());

@@ -7,8 +7,8 @@
 
 #include <olectl.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace quillon::testing {
 namespace {
@@ -30,12 +30,11 @@ platform::com_ptr<IPicture> program_banner(const std::filesystem::path& exe) {
     if (!found) return picture;
     const DWORD size = ::SizeofResource(module.get(), found);
     const void* bytes = ::LockResource(::LoadResource(module.get(), found));
-    const HGLOBAL copy = ::GlobalAlloc(GMEM_MOVEABLE, size);
-    std::memcpy(::GlobalLock(copy), bytes, size);
-    ::GlobalUnlock(copy);
+    // A stream of its own memory, holding a copy of the bytes, read from the start.
     platform::com_ptr<IStream> stream;
-    if (FAILED(::CreateStreamOnHGlobal(copy, TRUE, stream.put()))) {
-        ::GlobalFree(copy);
+    if (!bytes || FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.put())) ||
+        FAILED(stream->Write(bytes, size, nullptr)) ||
+        FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr))) {
         return picture;
     }
     ::OleLoadPicture(stream.get(), static_cast<LONG>(size), FALSE, __uuidof(IPicture), picture.put_void());

@@ -92,17 +92,16 @@ TEST(Faults, TwoHundredTrojansAreAllEnded) {
     const deadline limit(240000);
     machine_setup setup;
     plant_pirate_image(setup);
-    std::vector<const scoped_process*> trojans;
     for (int i = 0; i < 200; ++i) {
         const wchar_t* name = i % 2 ? L"KartSvr.exe" : L"KARTSVR.EXE";
-        trojans.push_back(&start_kart_svr(setup, L"many" + std::to_wstring(i), name));
+        start_kart_svr(setup, L"many" + std::to_wstring(i), name);
     }
-    for (const scoped_process* trojan : trojans) ASSERT_TRUE(trojan->ready_by(limit));
+    for (const scoped_process* trojan : setup.processes()) ASSERT_TRUE(trojan->ready_by(limit));
     form_driver driver(program_copy());
     ASSERT_TRUE(driver.form());
     driver.click(driver.remove_button());
     EXPECT_TRUE(driver.wait_for_log(removed));
-    EXPECT_TRUE(all_end_by(trojans, limit));
+    EXPECT_TRUE(all_end_by(setup.processes(), limit));
     EXPECT_FALSE(std::filesystem::exists(pirate_image_path));
     EXPECT_TRUE(driver.responsive());
 }
