@@ -6,11 +6,14 @@ add_executable(Quillon WIN32
   window/layout.cpp
   window/main.cpp
   window/quiet_failure.cpp
-  window/quillon.rc)
+  window/quillon.rc
+  window/stack_guard.cpp
+  window/system_libraries.cpp)
 target_compile_options(Quillon PRIVATE ${quillon_program_flags})
 target_include_directories(Quillon PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/window ${quillon_generated_dir})
-target_link_libraries(Quillon PRIVATE quillon_platform comctl32 gdi32 user32)
+# Only KnownDLLs are imported: see window/system_libraries.h.
+target_link_libraries(Quillon PRIVATE quillon_platform advapi32 gdi32 user32)
 set_source_files_properties(window/quillon.rc PROPERTIES
   OBJECT_DEPENDS "${quillon_generated_dir}/quillon.manifest;${quillon_generated_dir}/version.h;${CMAKE_CURRENT_SOURCE_DIR}/window/banner.jpg")
 # The resource script is UTF-8; windres ignores its code_page pragma.

@@ -1,4 +1,4 @@
-// Owners for the kernel and GDI handles the program holds.
+// Owners for the kernel, module and GDI handles the program holds.
 #pragma once
 
 #include "platform/unique_resource.h"
@@ -20,6 +20,12 @@ struct file_handle_traits {
     static void close(HANDLE handle) noexcept { ::CloseHandle(handle); }
 };
 
+struct module_traits {
+    using value_type = HMODULE;
+    static HMODULE invalid() noexcept { return nullptr; }
+    static void close(HMODULE module) noexcept { ::FreeLibrary(module); }
+};
+
 template <typename Object>
 struct gdi_object_traits {
     using value_type = Object;
@@ -29,6 +35,7 @@ struct gdi_object_traits {
 
 using unique_handle = unique_resource<kernel_handle_traits>;
 using unique_file_handle = unique_resource<file_handle_traits>;
+using unique_module = unique_resource<module_traits>;
 using unique_font = unique_resource<gdi_object_traits<HFONT>>;
 using unique_brush = unique_resource<gdi_object_traits<HBRUSH>>;
 

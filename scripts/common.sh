@@ -60,8 +60,11 @@ build_all() {
 
 # Exports the environment every Wine run here uses, for the prefix given:
 # no debug output, no Mono or Gecko prompts, and the users' code page 936.
+# QUILLON_WINE_DLL_OVERRIDES adds to the DLL overrides (Wine reads them from
+# the Linux environment a process starts with, which its children inherit).
 wine_environment() {
-  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX=$1 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=${QUILLON_WINE_DLL_OVERRIDES:+;$QUILLON_WINE_DLL_OVERRIDES}"
   export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 }
 

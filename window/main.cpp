@@ -2,9 +2,9 @@
 // removes one of them, Pirate 2.0.
 #include "platform/com_win32.h"
 #include "window/form1.h"
+#include "window/system_libraries.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
 namespace {
 
@@ -24,9 +24,9 @@ int run_message_loop(const quillon::window::form1& form) {
 
 // The launcher's show command is not taken: see form1::show.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    // Loads the common controls' visual styles that the manifest asks for;
-    // Windows XP needs this call to apply them.
-    ::InitCommonControls();
+    // First of all: no DLL from the exe's folder, then the common controls.
+    quillon::window::restrict_library_search();
+    const auto common_controls = quillon::window::load_common_controls();
     // The registry probes use the script host's COM object on this thread.
     const quillon::platform::com_apartment apartment;
     const auto form = quillon::window::form1::create(instance);

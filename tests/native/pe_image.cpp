@@ -55,6 +55,8 @@ std::optional<pe_summary> read_pe(const std::vector<unsigned char>& image) {
     pe_summary summary;
     summary.machine = in.u16(pe + 4);
     const std::uint16_t section_count = in.u16(pe + 6);
+    summary.time_stamp = in.u32(pe + 8);
+    summary.characteristics = in.u16(pe + 22);
     const std::uint16_t optional_size = in.u16(pe + 20);
     const std::size_t optional = pe + 24;
     summary.pe32_plus = in.u16(optional) == 0x20B;
@@ -63,8 +65,10 @@ std::optional<pe_summary> read_pe(const std::vector<unsigned char>& image) {
     summary.subsystem_major = in.u16(optional + 48);
     summary.subsystem_minor = in.u16(optional + 50);
     summary.subsystem = in.u16(optional + 68);
+    summary.dll_characteristics = in.u16(optional + 70);
     const std::size_t directories = optional + (summary.pe32_plus ? 112 : 96);
-    const std::uint32_t import_rva = in.u32(directories + 8);
+    const std::uint32_t import_rva = in.u32(directories + 1 * 8);
+    summary.relocations_size = in.u32(directories + 5 * 8 + 4);
 
     std::vector<section> sections;
     const std::size_t table = optional + optional_size;
@@ -73,7 +77,7 @@ std::optional<pe_summary> read_pe(const std::vector<unsigned char>& image) {
         if (!in.has(s, 40)) return std::nullopt;
         sections.push_back({in.u32(s + 12), in.u32(s + 8), in.u32(s + 20), in.u32(s + 16)});
         std::string name = in.text(s).substr(0, 8);
-        summary.sections.push_back({std::move(name), in.u32(s + 16)});
+        summary.sections.push_back({std::move(name), in.u32(s + 20), in.u32(s + 16), in.u32(s + 36)});
     }
 
     const std::size_t thunk_size = summary.pe32_plus ? 8 : 4;

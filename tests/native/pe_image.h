@@ -10,12 +10,18 @@ namespace quillon::testing {
 
 struct pe_section {
     std::string name;  // at most 8 characters: a stripped image keeps no longer ones
+    std::uint32_t raw_offset = 0;
     std::uint32_t raw_size = 0;
+    std::uint32_t characteristics = 0;  // IMAGE_SCN_...
 };
 
 struct pe_summary {
     std::uint16_t machine = 0;
+    std::uint32_t time_stamp = 0;
+    std::uint16_t characteristics = 0;      // IMAGE_FILE_...
     bool pe32_plus = false;
+    std::uint16_t dll_characteristics = 0;  // IMAGE_DLLCHARACTERISTICS_...
+    std::uint32_t relocations_size = 0;     // of the base relocation table
     std::uint16_t subsystem = 0;
     std::uint16_t subsystem_major = 0;
     std::uint16_t subsystem_minor = 0;

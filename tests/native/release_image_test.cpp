@@ -1,4 +1,5 @@
-// The 32-bit release exe as Windows XP's loader sees it.
+// The 32-bit release exe as Windows XP's loader sees it, and the hardening
+// that it and its 64-bit twin carry.
 #include "pe_image.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,22 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::vector<unsigned char> release_bytes() {
-    std::ifstream file(QUILLON_RELEASE_EXE, std::ios::binary);
+std::vector<unsigned char> bytes_of(const char* exe) {
+    std::ifstream file(exe, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-pe_summary release_image() {
-    const auto summary = read_pe(release_bytes());
-    if (!summary) ADD_FAILURE() << "not a PE image: " << QUILLON_RELEASE_EXE;
+pe_summary image_of(const char* exe) {
+    const auto summary = read_pe(bytes_of(exe));
+    if (!summary) ADD_FAILURE() << "not a PE image: " << exe;
     return summary.value_or(pe_summary{});
+}
+
+std::vector<unsigned char> release_bytes() { return bytes_of(QUILLON_RELEASE_EXE); }
+pe_summary release_image() { return image_of(QUILLON_RELEASE_EXE); }
+
+bool contains(const std::vector<unsigned char>& bytes, std::string_view text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
 TEST(ReleaseImage, IsA32BitGuiProgramForWindowsXp) {
@@ -36,17 +44,6 @@ TEST(ReleaseImage, IsA32BitGuiProgramForWindowsXp) {
     EXPECT_EQ(image.subsystem_major, 5);
     EXPECT_EQ(image.subsystem_minor, 1);
     EXPECT_LE(image.os_major * 100 + image.os_minor, 501);
-}
-
-TEST(ReleaseImage, ImportsOnlyWindowsSystemDlls) {
-    const std::set<std::string> system_dlls = {
-        "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll",
-        "ole32.dll", "oleaut32.dll", "comctl32.dll", "msvcrt.dll"};
-    const pe_summary image = release_image();
-    EXPECT_FALSE(image.imported_dlls.empty());
-    for (const std::string& dll : image.imported_dlls) {
-        EXPECT_TRUE(system_dlls.contains(lower(dll))) << dll;
-    }
 }
 
 TEST(ReleaseImage, ImportsNothingWindowsXpLacks) {
@@ -72,10 +69,6 @@ TEST(ReleaseImage, ImportsNothingWindowsXpLacks) {
     }
 }
 
-bool contains(const std::vector<unsigned char>& bytes, std::string_view text) {
-    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
-}
-
 TEST(ReleaseImage, CarriesNoCppExceptionRuntime) {
     // The program is built without exceptions and without unwind tables. The
     // runtime, once linked, brings the type names of its exception classes
@@ -95,6 +88,126 @@ TEST(ReleaseImage, CarriesNoCppExceptionRuntime) {
 
 TEST(ReleaseImage, IsSmall) {
     EXPECT_LE(release_bytes().size(), 40960u);  // 40 KiB
+}
+
+// Writes to fs:[0], the head of a 32-bit thread's chain of structured
+// exception handlers: mov fs:[0], eax; mov fs:[0], r32; mov dword fs:[0], imm32.
+bool registers_exception_handler(const std::vector<unsigned char>& code) {
+    const auto zero_address = [&](std::size_t at) {
+        return at + 4 <= code.size() && std::all_of(code.begin() + at, code.begin() + at + 4,
+                                                    [](unsigned char b) { return b == 0; });
+    };
+    for (std::size_t i = 0; i + 2 < code.size(); ++i) {
+        if (code[i] != 0x64) continue;  // the fs segment prefix
+        const unsigned char opcode = code[i + 1];
+        if (opcode == 0xA3 && zero_address(i + 2)) return true;
+        const unsigned char modrm = code[i + 2];
+        const bool disp32_only = (modrm & 0xC7) == 0x05;
+        if ((opcode == 0x89 || (opcode == 0xC7 && (modrm & 0x38) == 0)) && disp32_only &&
+            zero_address(i + 3)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The image says it has no structured exception handlers, so Windows runs
+// none an attacker could plant: that must stay true of its code.
+TEST(ReleaseImage, InstallsNoStructuredExceptionHandler) {
+    const std::vector<unsigned char> bytes = release_bytes();
+    const pe_summary image = release_image();
+    constexpr std::uint32_t executable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
+    for (const pe_section& section : image.sections) {
+        if (!(section.characteristics & executable)) continue;
+        ASSERT_LE(std::size_t{section.raw_offset} + section.raw_size, bytes.size());
+        const std::vector<unsigned char> code(bytes.begin() + section.raw_offset,
+                                              bytes.begin() + section.raw_offset + section.raw_size);
+        EXPECT_FALSE(registers_exception_handler(code)) << section.name;
+    }
+    for (const auto& [dll, function] : image.imports) {
+        EXPECT_EQ(function.find("except_handler"), std::string::npos) << dll << "!" << function;
+        EXPECT_EQ(function.find("C_specific_handler"), std::string::npos) << dll << "!" << function;
+    }
+}
+
+TEST(ReleaseImage, TheHandlerScanFindsEachForm) {
+    const std::vector<std::vector<unsigned char>> registering = {
+        {0x90, 0x64, 0xA3, 0, 0, 0, 0},                 // mov fs:[0], eax
+        {0x64, 0x89, 0x25, 0, 0, 0, 0, 0xC3},           // mov fs:[0], esp
+        {0x64, 0x89, 0x0D, 0, 0, 0, 0},                 // mov fs:[0], ecx
+        {0x64, 0xC7, 0x05, 0, 0, 0, 0, 1, 2, 3, 4}};    // mov dword fs:[0], imm32
+    for (const auto& code : registering) EXPECT_TRUE(registers_exception_handler(code));
+    const std::vector<std::vector<unsigned char>> reading = {
+        {0x64, 0xA1, 0, 0, 0, 0},                       // mov eax, fs:[0]
+        {0x64, 0x8B, 0x0D, 0, 0, 0, 0},                 // mov ecx, fs:[0]
+        {0x64, 0x89, 0x25, 0x18, 0, 0, 0},              // mov fs:[0x18], esp
+        {0x64, 0xA3, 0, 0}};                            // cut short
+    for (const auto& code : reading) EXPECT_FALSE(registers_exception_handler(code));
+}
+
+// The release and its twin, with what each must carry.
+struct build {
+    const char* name;
+    const char* exe;
+    bool is_64_bit;
+};
+const build builds[] = {{"release", QUILLON_RELEASE_EXE, false}, {"twin", QUILLON_TWIN_EXE, true}};
+void PrintTo(const build& b, std::ostream* out) { *out << b.name; }
+
+class Image : public ::testing::TestWithParam<build> {};
+INSTANTIATE_TEST_SUITE_P(Builds, Image, ::testing::ValuesIn(builds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(Image, CarriesTheUsualHardening) {
+    const pe_summary image = image_of(GetParam().exe);
+    const struct {
+        const char* name;
+        std::uint16_t flag;
+        bool wanted;
+    } flags[] = {
+        {"HIGH_ENTROPY_VA", 0x0020, GetParam().is_64_bit},
+        {"DYNAMIC_BASE", 0x0040, true},
+        {"NX_COMPAT", 0x0100, true},
+        {"NO_SEH", 0x0400, !GetParam().is_64_bit},  // 64-bit images keep handlers in tables
+        {"TERMINAL_SERVER_AWARE", 0x8000, true},
+    };
+    for (const auto& f : flags) {
+        if (f.wanted) {
+            EXPECT_TRUE(image.dll_characteristics & f.flag) << f.name;
+        }
+    }
+    // Relocations, without which the loader cannot move the image.
+    EXPECT_FALSE(image.characteristics & 0x0001) << "RELOCS_STRIPPED";
+    EXPECT_GT(image.relocations_size, 0u);
+}
+
+TEST_P(Image, NoSectionIsWritableAndExecutable) {
+    constexpr std::uint32_t executable = 0x20000000, writable = 0x80000000;
+    for (const pe_section& section : image_of(GetParam().exe).sections) {
+        EXPECT_NE(section.characteristics & (executable | writable), executable | writable)
+            << section.name;
+    }
+}
+
+// Only DLLs that Windows loads from System32 whatever folder the exe is
+// in (its KnownDLLs): a downloaded exe must not pick one up beside itself.
+TEST_P(Image, ImportsOnlyKnownDlls) {
+    const std::set<std::string> known_dlls = {"kernel32.dll", "user32.dll", "gdi32.dll",
+                                              "advapi32.dll", "ole32.dll", "oleaut32.dll",
+                                              "shell32.dll", "shlwapi.dll", "msvcrt.dll"};
+    const pe_summary image = image_of(GetParam().exe);
+    EXPECT_FALSE(image.imported_dlls.empty());
+    for (const std::string& dll : image.imported_dlls) {
+        EXPECT_TRUE(known_dlls.contains(lower(dll))) << dll;
+    }
+}
+
+// Nothing of the day or the folder it was built in.
+TEST_P(Image, KeepsNoTimeStampOrBuildPath) {
+    EXPECT_EQ(image_of(GetParam().exe).time_stamp, 0u);
+    const std::vector<unsigned char> bytes = bytes_of(GetParam().exe);
+    EXPECT_FALSE(contains(bytes, QUILLON_SOURCE_DIR)) << QUILLON_SOURCE_DIR;
+    EXPECT_FALSE(contains(bytes, "/out/build/"));
 }
 
 }  // namespace

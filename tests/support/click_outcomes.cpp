@@ -5,9 +5,8 @@
 #include <memory>
 
 namespace quillon::testing {
-namespace {
 
-void expect_outcome(form_driver& driver, const click_case& c, const machine_setup& setup) {
+void expect_click_outcome(form_driver& driver, const click_case& c, const machine_setup& setup) {
     const deadline limit(form_driver::patience_ms);
     for (const scoped_process* started : setup.processes()) {
         ASSERT_TRUE(started->ready_by(limit));
@@ -19,8 +18,6 @@ void expect_outcome(form_driver& driver, const click_case& c, const machine_setu
     EXPECT_TRUE(all_end_by(setup.processes(), limit));
     EXPECT_TRUE(driver.responsive());
 }
-
-}  // namespace
 
 void expect_click_outcomes(const std::filesystem::path& exe, std::span<const click_case> cases,
                            program_runs runs) {
@@ -34,7 +31,7 @@ void expect_click_outcomes(const std::filesystem::path& exe, std::span<const cli
             driver = std::make_unique<form_driver>(exe);
         }
         ASSERT_TRUE(driver->form());
-        expect_outcome(*driver, c, setup);
+        expect_click_outcome(*driver, c, setup);
     }
 }
 

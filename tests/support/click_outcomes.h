@@ -27,6 +27,10 @@ struct click_case {
 // program takes only at its start, such as its environment).
 enum class program_runs { once, for_each_case };
 
+// Runs one case against a program already started: the case is arranged in
+// the setup given.
+void expect_click_outcome(form_driver& driver, const click_case& c, const machine_setup& setup);
+
 // Runs the cases against the program. Any process a case starts (a
 // KartSvr.exe) is ready before the click and must have ended after it.
 void expect_click_outcomes(const std::filesystem::path& exe, std::span<const click_case> cases,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/support/canvas.h"
+#include "tests/support/ink.h"
 #include "tests/support/machine_fixture.h"
 #include "window/resource_ids.h"
 
@@ -15,9 +16,6 @@
 #include <vector>
 
 namespace quillon::testing {
-
-// The colour a text box's text is drawn in, as the screen shows it.
-enum class ink { none, red, blue, black, dark_grey, other };
 
 class form_driver {
 public:

@@ -13,17 +13,10 @@
 namespace quillon::testing {
 namespace {
 
-struct module_traits {
-    using value_type = HMODULE;
-    static HMODULE invalid() noexcept { return nullptr; }
-    static void close(HMODULE module) noexcept { ::FreeLibrary(module); }
-};
-using unique_module = platform::unique_resource<module_traits>;
-
 // The picture the program carries, decoded here on its own.
 platform::com_ptr<IPicture> program_banner(const std::filesystem::path& exe) {
     platform::com_ptr<IPicture> picture;
-    const unique_module module(::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    const platform::unique_module module(::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     const HRSRC found = module ? ::FindResourceW(module.get(), MAKEINTRESOURCEW(QUILLON_BANNER_JPEG),
                                                  MAKEINTRESOURCEW(10))  // RT_RCDATA
                                : nullptr;

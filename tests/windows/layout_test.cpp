@@ -3,7 +3,6 @@
 #include "tests/support/form_driver.h"
 #include "tests/support/log_texts.h"
 #include "tests/support/screen.h"
-#include "version.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +33,7 @@ std::filesystem::path program() { return from_host(QUILLON_PROGRAM_EXE); }
 TEST(Layout, AFixedToolWindowWithItsCaptionSizeAndPlace) {
     const form_driver driver(program());
     ASSERT_TRUE(driver.form());
-    EXPECT_EQ(form_driver::text(driver.form()), L"" QUILLON_CAPTION);
+    EXPECT_EQ(form_driver::text(driver.form()), L"Mirolet  Edition 1.0.2");  // two spaces
 
     const LONG style = ::GetWindowLongW(driver.form(), GWL_STYLE);
     const LONG ex_style = ::GetWindowLongW(driver.form(), GWL_EXSTYLE);

@@ -1,11 +1,26 @@
-// Built like the program (no exceptions, with its quiet failure handlers):
-// runs into the failure its argument names, the way the program would.
+// Built like the program (no exceptions, with its quiet failure handlers and
+// its stack guard): runs into the failure its argument names, the way the
+// program would; "guard" ends with the stack guard it was given as exit code.
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
+
+extern "C" std::uintptr_t __stack_chk_guard;
+
+namespace {
+
+// Writes past the end of a local array, as an overflow would.
+__attribute__((noinline)) void overrun(std::size_t count) {
+    char buffer[8];
+    volatile char* const write = buffer;
+    for (std::size_t i = 0; i < count; ++i) write[i] = 'x';
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
     if (std::strcmp(command_line, "length") == 0) {
@@ -16,6 +31,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
         volatile std::size_t too_much = static_cast<std::size_t>(-1) / 2 + 1;
         void* volatile block = ::operator new(too_much);
         ::operator delete(block);
+    } else if (std::strcmp(command_line, "stack") == 0) {
+        volatile std::size_t far_past_the_end = 64;
+        overrun(far_past_the_end);
+    } else if (std::strcmp(command_line, "guard") == 0) {
+        return static_cast<int>(__stack_chk_guard & 0x7FFFFFFF);
     }
     return 0;
 }

@@ -2,8 +2,6 @@
 // manifest Windows reads before it starts the program.
 #include "tests/support/machine_fixture.h"
 
-#include "version.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,12 +57,12 @@ TEST_F(VersionRecord, IsChineseInUnicode) {
 
 TEST_F(VersionRecord, HasItsTextsExactly) {
     const std::pair<const wchar_t*, const wchar_t*> expected[] = {
-        {L"FileVersion", L"" QUILLON_VERSION_TEXT},
-        {L"ProductVersion", L"" QUILLON_VERSION_TEXT},
-        {L"ProductName", L"" QUILLON_PRODUCT},
-        {L"FileDescription", L"" QUILLON_PRODUCT},
-        {L"InternalName", L"" QUILLON_INTERNAL_NAME},
-        {L"OriginalFilename", L"" QUILLON_INTERNAL_NAME L".exe"},
+        {L"FileVersion", L"1.00.0002"},
+        {L"ProductVersion", L"1.00.0002"},
+        {L"ProductName", L"Mirolet"},
+        {L"FileDescription", L"Mirolet"},
+        {L"InternalName", L"Quillon"},
+        {L"OriginalFilename", L"Quillon.exe"},
         {L"Comments", L"从此版本开始提供木马清楚选项"},
     };
     for (const auto& [name, value] : expected) {
@@ -96,7 +94,7 @@ TEST(Manifest, AsksForTheHighestRightsTheUserHasAndTheCommonControls6) {
     EXPECT_EQ(text.find("requireAdministrator"), std::string::npos);
     EXPECT_NE(text.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"),
               std::string::npos);
-    EXPECT_NE(text.find(R"(version=")" QUILLON_VERSION_DOTTED R"(")"), std::string::npos);
+    EXPECT_NE(text.find(R"(version="1.0.0.2")"), std::string::npos);
 }
 
 }  // namespace

@@ -145,27 +145,51 @@ TEST(Window, ClosingTheWindowEndsTheProgram) {
     EXPECT_EQ(exit_code, 0u);
 }
 
-// Where the standard library would throw, the program ends at once with
-// ERROR_NOT_ENOUGH_MEMORY as its exit code, and no message box or runtime
-// error dialog on the way.
-TEST(QuietFailure, EndsTheProgramAtOnceWithItsExitCode) {
-    for (const wchar_t* failure : {L"length", L"memory"}) {
-        SCOPED_TRACE(std::filesystem::path(failure).string());
-        const auto probe = program_directory() / L"quillon_quiet_failure_probe.exe";
-        std::wstring command_line = L"\"" + probe.wstring() + L"\" " + failure;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION started{};
-        ASSERT_TRUE(::CreateProcessW(probe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
-                                     nullptr, nullptr, &startup, &started));
-        ::CloseHandle(started.hThread);
-        const platform::unique_handle process(started.hProcess);
-        // A dialog would keep it running: it must end by itself.
-        ASSERT_EQ(::WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
-        DWORD exit_code = 0;
-        ::GetExitCodeProcess(process.get(), &exit_code);
-        EXPECT_EQ(exit_code, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+// Runs the probe built as the program is; its exit code, once it has ended by
+// itself (a dialog would keep it running).
+DWORD probe_exit_code(const wchar_t* failure) {
+    const auto probe = program_directory() / L"quillon_quiet_failure_probe.exe";
+    std::wstring command_line = L"\"" + probe.wstring() + L"\" " + failure;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(probe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &started)) {
+        ADD_FAILURE() << "the probe did not start";
+        return 0;
     }
+    ::CloseHandle(started.hThread);
+    const platform::unique_handle process(started.hProcess);
+    if (::WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the probe did not end by itself";
+        ::TerminateProcess(process.get(), 1);
+        return 0;
+    }
+    DWORD exit_code = 0;
+    ::GetExitCodeProcess(process.get(), &exit_code);
+    return exit_code;
+}
+
+// Where the standard library would throw, the program ends at once with
+// ERROR_NOT_ENOUGH_MEMORY as its exit code; where an overflow has written
+// over a stack guard, with STATUS_STACK_BUFFER_OVERRUN; no message box or
+// runtime error dialog on the way.
+TEST(QuietFailure, EndsTheProgramAtOnceWithItsExitCode) {
+    const std::pair<const wchar_t*, DWORD> failures[] = {
+        {L"length", ERROR_NOT_ENOUGH_MEMORY}, {L"memory", ERROR_NOT_ENOUGH_MEMORY}, {L"stack", 0xC0000409}};
+    for (const auto& [failure, exit_code] : failures) {
+        SCOPED_TRACE(std::filesystem::path(failure).string());
+        EXPECT_EQ(probe_exit_code(failure), exit_code);
+    }
+}
+
+// The guard is chosen anew at each start, not the one built in.
+TEST(QuietFailure, TheStackGuardDiffersFromStartToStart) {
+    const DWORD built_in = 0x223249D6;  // the low 31 bits of the value in the image
+    const DWORD first = probe_exit_code(L"guard");
+    const DWORD second = probe_exit_code(L"guard");
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, built_in);
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// The program run from a folder where someone has left DLLs of the names it
+// loads after its start (a downloads folder): it must load none of them,
+// and still work. Windows prefers a DLL in the exe's own folder to any that
+// is not one of its KnownDLLs; Wine is told to do the same for these names
+// (it would take its own builtin DLL instead, even from that folder).
+//
+// Left out, as nothing the program does can change them: Wine's own gdi32
+// and user32 import version.dll, zlib1.dll and imm32.dll before any code of
+// the program runs (on Windows those are KnownDLLs or their dependencies,
+// taken from System32), and Wine's uxtheme delay-loads msimg32.dll through
+// the search path the process started with, which SetDefaultDllDirectories
+// does not change in Wine 8 (on Windows it does).
+#include "tests/support/click_outcomes.h"
+#include "tests/support/log_texts.h"
+#include "tests/support/trojan_traces.h"
+
+#include <gtest/gtest.h>
+
+#include <psapi.h>
+
+#include <cstdlib>
+
+#include <string>
+#include <vector>
+
+namespace quillon::testing {
+namespace {
+
+using namespace log_texts;
+
+constexpr const wchar_t* names_loaded_after_start[] = {L"comctl32", L"uxtheme", L"propsys",
+                                                       L"windowscodecs"};
+
+// Start, 检查, 清除病毒 and close, each with its right outcome.
+void start_check_remove_and_close(const std::filesystem::path& exe) {
+    const click_case cases[] = {
+        {"planted_check", [](machine_setup& r) { plant_pirate_image(r); }, button::check,
+         pirate_found, ink::red},
+        {"planted_removal",
+         [](machine_setup& r) {
+             plant_pirate_image(r);
+             start_kart_svr(r, L"one");
+         },
+         button::remove, removed, ink::black},
+    };
+    form_driver driver(exe);
+    ASSERT_TRUE(driver.form());
+    for (const click_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine_setup setup;
+        c.arrange(setup);
+        expect_click_outcome(driver, c, setup);
+    }
+    ::PostMessageW(driver.form(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(driver.process().ends_within(form_driver::patience_ms));
+}
+
+TEST(LibrarySearch, NoDllBesideTheProgramIsLoaded) {
+    const scoped_directory downloads(temporary_directory() / L"Downloads");
+    const scoped_file program(downloads.path() / L"Quillon.exe", from_host(QUILLON_PROGRAM_EXE));
+    machine_setup planted;
+    for (const wchar_t* name : names_loaded_after_start) {
+        planted.add<scoped_file>(downloads.path() / (std::wstring(name) + L".dll"),
+                                 program_directory() / L"quillon_planted_library.dll");
+    }
+    // Wine reads its overrides once, from the Linux environment the test
+    // suite starts with (CMakeLists.txt sets it), and the program inherits it.
+    const std::string overrides = std::getenv("WINEDLLOVERRIDES") ? std::getenv("WINEDLLOVERRIDES") : "";
+    ASSERT_NE(overrides.find("comctl32,uxtheme,propsys,windowscodecs=n,b"), std::string::npos)
+        << "Wine does not prefer the folder's DLLs: " << overrides;
+
+    start_check_remove_and_close(program.path());
+    for (const wchar_t* name : names_loaded_after_start) {
+        const auto mark = downloads.path() / (std::wstring(name) + L".dll.loaded");
+        EXPECT_FALSE(std::filesystem::exists(mark)) << "loaded " << mark.string();
+    }
+}
+
+// The path of the module of that file name in the process, or empty.
+std::filesystem::path loaded_module(HANDLE process, std::wstring_view file_name) {
+    HMODULE modules[512];
+    DWORD needed = 0;
+    if (!::EnumProcessModules(process, modules, sizeof(modules), &needed)) return {};
+    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 512; ++i) {
+        wchar_t path[MAX_PATH];
+        const DWORD length = ::GetModuleFileNameExW(process, modules[i], path, MAX_PATH);
+        const std::filesystem::path module(std::wstring(path, length));
+        if (_wcsicmp(module.filename().c_str(), std::wstring(file_name).c_str()) == 0) return module;
+    }
+    return {};
+}
+
+// The assembly version of a side-by-side DLL, from its folder's name
+// (<processor>_<name>_<key>_<version>_<language>_<hash>), when it is one of
+// the common controls' assemblies; empty otherwise. (Wine's version 6 file
+// carries the version record of 5.80, so the record cannot tell.)
+std::wstring common_controls_assembly_version(const std::filesystem::path& dll) {
+    std::vector<std::wstring> parts;
+    std::wstring part;
+    for (const wchar_t c : dll.parent_path().filename().wstring() + L"_") {
+        if (c != L'_') {
+            part.push_back(c);
+        } else {
+            parts.push_back(part);
+            part.clear();
+        }
+    }
+    if (parts.size() < 4 || _wcsicmp(parts[1].c_str(), L"microsoft.windows.common-controls") != 0) {
+        return {};
+    }
+    return parts[3];
+}
+
+// Loaded after the restriction, the common controls are still the version 6
+// that the manifest asks for, the one with visual styles.
+TEST(LibrarySearch, TheCommonControlsAreVersion6) {
+    const form_driver driver(from_host(QUILLON_PROGRAM_EXE));
+    ASSERT_TRUE(driver.form());
+    const std::filesystem::path common_controls = loaded_module(driver.process().handle(), L"comctl32.dll");
+    ASSERT_FALSE(common_controls.empty()) << "no comctl32.dll in the program";
+    EXPECT_TRUE(common_controls_assembly_version(common_controls).starts_with(L"6."))
+        << common_controls.string();
+}
+
+}  // namespace
+}  // namespace quillon::testing
