@@ -5,13 +5,13 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Every Debian package the project uses, compilers and test tools included.
 # wine32 comes from the i386 architecture; whether this machine's kernel can
-# run it is found out afterwards (can_run_32_bit).
+# run it is found out afterwards (can_run_32_bit, in emulator.sh).
 quillon_packages=(
   cmake make g++ googletest valgrind
   gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-  wine wine64 wine32:i386 xvfb xauth x11-utils fonts-wqy-microhei locales imagemagick
+  wine wine64 wine32:i386 xvfb xauth x11-utils fonts-wqy-microhei locales imagemagick python3
 )
 
 # The loaders, named explicitly: the plain "wine" wrapper runs the 32-bit
@@ -24,25 +24,47 @@ quillon_caption() {
   sed -n 's/^set(QUILLON_CAPTION "\(.*\)")$/\1/p' "$repo/CMakeLists.txt"
 }
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+# True where this script may change the machine: as root, or through sudo
+# that asks for no password (a test run has no one to type it).
+can_be_root() {
+  [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null
 }
 
-ensure_packages() {
-  local missing=() updated=""
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    as_root dpkg --add-architecture i386
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif sudo -n true 2>/dev/null; then
+    sudo -n "$@"
+  else
+    echo "needs root or sudo without a password: $*" >&2
+    return 1
   fi
+}
+
+# Installs the packages that are missing (and the i386 architecture and the
+# zh_CN locale they need). Without root nothing is changed: it says what
+# is missing and fails, as nothing can be built without it.
+ensure_packages() {
+  local packages=() missing=()
   for package in "${quillon_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$package")
+      packages+=("$package")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing: ${missing[*]}"
-    as_root apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq "${missing[@]}" >/dev/null
-  fi
+  missing=("${packages[@]}")
+  dpkg --print-foreign-architectures | grep -qx i386 || missing+=("(the i386 architecture)")
   # Wine takes its ANSI code page from the locale: 936 needs zh_CN.
+  locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$' || missing+=("(the zh_CN.UTF-8 locale)")
+  [ ${#missing[@]} -gt 0 ] || return 0
+  if ! can_be_root; then
+    echo "missing: ${missing[*]}; run scripts/test once as root (or with sudo) to install them" >&2
+    return 1
+  fi
+  echo "installing: ${missing[*]}"
+  dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
+  if [ ${#packages[@]} -gt 0 ]; then
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}" >/dev/null
+  fi
   if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
     as_root sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
     grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
@@ -76,135 +98,46 @@ ensure_wine_prefix() {
   local kind="wow64=$(can_run_32_bit)"
   [ "$(cat "$WINEPREFIX/.ready" 2>/dev/null)" != "$kind" ] || return 0
   rm -rf "$WINEPREFIX"
-  "$wine64_loader" wineboot -i >/dev/null 2>&1
-  wineserver -w
+  # Bounded: a prefix takes seconds to make, a few minutes on a loaded machine.
+  timeout 600 "$wine64_loader" wineboot -i >/dev/null 2>&1 || true
+  stop_wineserver 300 || { echo "the Wine prefix $WINEPREFIX was not ready in time" >&2; return 1; }
   echo "$kind" >"$WINEPREFIX/.ready"
 }
 
-# How this machine runs 32-bit Windows programs (32-bit Wine), found out once
-# by running the 32-bit loader and remembered under out/:
-#   native     the kernel runs 32-bit code itself
-#   emulated   the kernel refuses it, and a binfmt_misc handler for i386 files
-#              (QEMU's user-mode emulator) runs it
-#   no: why    neither
-# An "emulated" answer is checked again each time: a restart loses handlers.
-how_32_bit_runs() {
-  local answer=$repo/out/wine/runs-32-bit
-  if [ -f "$answer" ] && { [ "$(cat "$answer")" != emulated ] || i386_handler >/dev/null; }; then
-    cat "$answer"
-    return
-  fi
-  mkdir -p "$(dirname "$answer")"
-  if ! "$wine32_loader" --version >/dev/null 2>&1; then
-    if [ -x "$wine32_loader" ]; then
-      echo "no: this machine's kernel refuses 32-bit code and no emulator is registered for it"
-    else
-      echo "no: 32-bit Wine is not installed"
-    fi
-  elif i386_handler >/dev/null; then
-    echo emulated
-  else
-    echo native
-  fi >"$answer"
-  cat "$answer"
-}
-
-# How 32-bit programs run here, in the words the scripts print: "native" or
-# "emulated i386"; empty when they cannot run.
-describe_32_bit() {
-  case "$(how_32_bit_runs)" in native) echo native ;; emulated) echo "emulated i386" ;; esac
-}
-
-# "yes" when 32-bit programs run here, natively or emulated, else "no".
-can_run_32_bit() {
-  case "$(how_32_bit_runs)" in native | emulated) echo yes ;; *) echo no ;; esac
-}
-
-binfmt_dir=/proc/sys/fs/binfmt_misc
-quillon_handler=quillon-i386
-# The ELF header of an i386 executable or shared object, and which of its
-# bits matter: the usual match for i386 binaries.
-i386_magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-i386_mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-
-# Prints the name of an enabled binfmt_misc handler that takes i386 ELF files
-# (ours or one the machine had), and fails when there is none.
-i386_handler() {
-  local entry
-  for entry in "$binfmt_dir"/*; do
-    [ -f "$entry" ] || continue
-    case "${entry##*/}" in register | status) continue ;; esac
-    grep -qx enabled "$entry" 2>/dev/null || continue
-    # The magic as the kernel keeps it, masked: ELF, 32-bit, and e_machine 3.
-    grep -qE '^magic 7f454c4601[0-9a-f]{26}0300$' "$entry" 2>/dev/null || continue
-    echo "${entry##*/}"
-    return 0
-  done
+# Waits, for at most the seconds given, until the prefix's wineserver has
+# ended with all its programs; ends them when the time is up, and then fails.
+stop_wineserver() {
+  timeout "$1" wineserver -w && return 0
+  wineserver -k >/dev/null 2>&1 || true
   return 1
 }
 
-# Remembers, and says, why 32-bit programs cannot run here.
-refuse_32_bit() {
-  echo "32-bit programs: the kernel refuses them, and $1"
-  echo "no: this machine's kernel refuses 32-bit code, and $1" >"$repo/out/wine/runs-32-bit"
-}
-
-# Where the kernel refuses 32-bit code, installs QEMU's i386 user-mode
-# emulator and registers it for i386 files, unless a handler is there
-# already. QEMU 10 comes from bookworm-backports (only that package): Debian
-# 12's own 7.2 takes about a minute to start each process. Says in one line
-# what it did; where it cannot, how_32_bit_runs tells why.
-ensure_32_bit_programs() {
-  rm -f "$repo/out/wine/runs-32-bit"
-  case "$(how_32_bit_runs)" in native | emulated) return 0 ;; "no: 32-bit Wine"*) return 0 ;; esac
-  if [ ! -e "$binfmt_dir/register" ]; then
-    as_root mount -t binfmt_misc binfmt_misc "$binfmt_dir" 2>/dev/null || true
-  fi
-  if [ ! -e "$binfmt_dir/register" ]; then
-    refuse_32_bit "binfmt_misc is not available to register an emulator"
-    return 0
-  fi
-  local emulator=/usr/bin/qemu-i386
-  if ! "$emulator" --version 2>/dev/null | grep -qE 'version (9|[1-9][0-9])\.'; then
-    local backports=/etc/apt/sources.list.d/quillon-bookworm-backports.sources
-    if ! grep -rqs 'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d; then
-      printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm-backports' \
-        'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-        as_root tee "$backports" >/dev/null
-    fi
-    echo "installing QEMU's i386 emulator from bookworm-backports"
-    as_root apt-get update -qq || true
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
-      -t bookworm-backports qemu-user >/dev/null 2>&1 || true
-  fi
-  # F: the kernel opens the emulator now, so it works in any mount namespace.
-  if ! printf ':%s:M::%s:%s:%s:F' "$quillon_handler" "$i386_magic" "$i386_mask" "$emulator" |
-    as_root tee "$binfmt_dir/register" >/dev/null 2>&1; then
-    refuse_32_bit "binfmt_misc refused the emulator's handler (not root?)"
-    return 0
-  fi
-  rm -f "$repo/out/wine/runs-32-bit"
-  if [ "$(how_32_bit_runs)" = emulated ]; then
-    echo "32-bit programs: the kernel refuses them; QEMU's i386 emulator runs them (binfmt_misc handler $(i386_handler))"
-  else
-    echo "32-bit programs: $(how_32_bit_runs)"
-  fi
-}
-
 # Starts a virtual screen (1280x1024x24 unless a size is given) for this
-# script's life and exports DISPLAY; stop_virtual_display ends it.
+# script's life and exports DISPLAY; stop_virtual_display ends it. Xvfb
+# takes the first free display number itself and says which (-displayfd),
+# so runs of any user never race for one; it fails when Xvfb does not start.
 start_virtual_display() {
-  local screen=${1:-1280x1024x24} number=99
-  exec 8>/tmp/.quillon-display.lock
-  flock 8
-  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-  Xvfb ":$number" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
+  local screen=${1:-1280x1024x24} said number=""
+  said=$(mktemp)
+  Xvfb -displayfd 9 -screen 0 "$screen" -nolisten tcp 9>"$said" >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.05; done
-  flock -u 8
+  for _ in $(seq 200); do
+    number=$(head -n 1 "$said")
+    [ -z "$number" ] && kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  rm -f "$said"
+  if [ -z "$number" ]; then
+    stop_virtual_display
+    echo "Xvfb did not start a virtual screen within 10 seconds" >&2
+    return 1
+  fi
   export DISPLAY=":$number"
 }
 
 stop_virtual_display() {
   [ -z "${xvfb_pid:-}" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+  xvfb_pid=""
 }
+
+source "$repo/scripts/emulator.sh"

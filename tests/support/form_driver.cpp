@@ -30,9 +30,14 @@ form_driver::~form_driver() {
     process_.ends_within(5000);
 }
 
-bool form_driver::responsive() const {
-    DWORD_PTR ignored = 0;
-    return ::SendMessageTimeoutW(form_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
+bool form_driver::responsive() const { return send(form_, WM_NULL).has_value(); }
+
+std::optional<LRESULT> form_driver::send(HWND window, UINT message, WPARAM w, LPARAM l) {
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutW(window, message, w, l, SMTO_ABORTIFHUNG, patience_ms, &answer)) {
+        return std::nullopt;
+    }
+    return static_cast<LRESULT>(answer);
 }
 
 std::u16string form_driver::log_text() const {
@@ -48,11 +53,11 @@ HWND form_driver::focus() const {
 }
 
 std::wstring form_driver::text(HWND window) {
-    const auto length = ::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
-    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
-    const auto copied = ::SendMessageW(window, WM_GETTEXT, buffer.size(),
-                                       reinterpret_cast<LPARAM>(buffer.data()));
-    buffer.resize(static_cast<std::size_t>(copied));
+    const auto length = send(window, WM_GETTEXTLENGTH);
+    if (!length) return {};
+    std::wstring buffer(static_cast<std::size_t>(*length) + 1, L'\0');
+    const auto copied = send(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(std::min(static_cast<std::size_t>(copied.value_or(0)), buffer.size()));
     return buffer;
 }
 

@@ -42,6 +42,11 @@ public:
     // True while the window answers messages.
     bool responsive() const;
 
+    // Sends a message to a window of the program under test, and gives its
+    // answer; empty when the program does not answer in time: it hangs
+    // (Windows says so after five seconds) or takes longer than the bound.
+    static std::optional<LRESULT> send(HWND window, UINT message, WPARAM w = 0, LPARAM l = 0);
+    // The window's text; empty when it does not answer.
     static std::wstring text(HWND window);
     static std::wstring class_name(HWND window);
     // The window's rectangle in its parent's client coordinates.

@@ -119,8 +119,10 @@ scoped_hidden_key::~scoped_hidden_key() {
     ::SHDeleteKeyW(HKEY_LOCAL_MACHINE, backup_.c_str());
 }
 
-scoped_process::scoped_process(const std::filesystem::path& exe, std::optional<WORD> show_state) {
+scoped_process::scoped_process(const std::filesystem::path& exe, std::optional<WORD> show_state,
+                               std::wstring_view arguments) {
     std::wstring command_line = L"\"" + exe.wstring() + L"\"";
+    if (!arguments.empty()) command_line += L" " + std::wstring(arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     if (show_state) {

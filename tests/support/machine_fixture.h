@@ -142,9 +142,11 @@ private:
 class scoped_process {
 public:
     // The show state is what a shortcut's "Run" setting hands the program
-    // (STARTUPINFO's wShowWindow); none by default.
+    // (STARTUPINFO's wShowWindow); none by default. The arguments follow
+    // the program's name on its command line.
     explicit scoped_process(const std::filesystem::path& exe,
-                            std::optional<WORD> show_state = std::nullopt);
+                            std::optional<WORD> show_state = std::nullopt,
+                            std::wstring_view arguments = {});
     ~scoped_process();
     scoped_process(const scoped_process&) = delete;
     scoped_process& operator=(const scoped_process&) = delete;

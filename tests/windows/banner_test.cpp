@@ -77,6 +77,11 @@ TEST(Banner, TheProgramsPictureFillsImage1) {
     std::size_t differing = inked;
     const bool painted = driver.eventually([&] {
         const std::vector<DWORD> shown = screen_pixels(place);
+        // A capture that failed or has another size shows nothing of it.
+        if (shown.size() != expected.size()) {
+            differing = expected.size();
+            return false;
+        }
         differing = 0;
         for (std::size_t i = 0; i < shown.size(); ++i) {
             differing += largest_channel_difference(shown[i] & 0xFFFFFF, expected[i]) > clearly;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <shlwapi.h>
+#include <tlhelp32.h>
 
 #include <fstream>
 #include <functional>
@@ -22,6 +23,20 @@ using namespace log_texts;
 std::filesystem::path program_copy() {
     static const scoped_file copy(temporary_directory() / L"Quillon.exe", from_host(QUILLON_PROGRAM_EXE));
     return copy.path();
+}
+
+// How many processes named KartSvr.exe, in any letter case, run now: the
+// test's own count, through the process snapshot.
+int running_kart_svr_count() {
+    const platform::unique_file_handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        count += _wcsicmp(entry.szExeFile, L"KartSvr.exe") == 0;
+    }
+    return count;
 }
 
 // Each case arranged before the program starts: it takes its environment then.
@@ -96,7 +111,9 @@ TEST(Faults, TwoHundredTrojansAreAllEnded) {
         const wchar_t* name = i % 2 ? L"KartSvr.exe" : L"KARTSVR.EXE";
         start_kart_svr(setup, L"many" + std::to_wstring(i), name);
     }
+    ASSERT_EQ(setup.processes().size(), 200u);
     for (const scoped_process* trojan : setup.processes()) ASSERT_TRUE(trojan->ready_by(limit));
+    ASSERT_EQ(running_kart_svr_count(), 200) << "not every stand-in runs as KartSvr.exe";
     form_driver driver(program_copy());
     ASSERT_TRUE(driver.form());
     driver.click(driver.remove_button());
@@ -129,8 +146,8 @@ TEST(LongUse, AThousandChecksAndRemovalsLeaveNothingBehind) {
     ASSERT_TRUE(driver.form());
     auto rounds = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            ::SendMessageW(driver.check_button(), BM_CLICK, 0, 0);
-            ::SendMessageW(driver.remove_button(), BM_CLICK, 0, 0);
+            ASSERT_TRUE(form_driver::send(driver.check_button(), BM_CLICK)) << "round " << i;
+            ASSERT_TRUE(form_driver::send(driver.remove_button(), BM_CLICK)) << "round " << i;
         }
     };
     rounds(100);

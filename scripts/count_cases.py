@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Counts the test cases of one CTest run: "passed failed skipped".
+
+    count_cases.py JUNIT REPORTS TIMES
+
+JUNIT is CTest's report of its entries (--output-junit); REPORTS the folder
+where each entry that is a GoogleTest program left its own report of its
+cases, as <entry>.xml. An entry with a report counts its cases; one without
+counts as one case. An entry that CTest saw fail counts at least one failure
+even when its report has none (a crash or a leak found after the last case),
+so the counts always agree with CTest's verdict. Each entry's name and
+seconds are added to TIMES, for scripts/bench.
+"""
+import os
+import sys
+import xml.etree.ElementTree as ElementTree
+
+
+def count_report(path):
+    """The passed, failed and skipped cases of a GoogleTest report; one
+    failure for a report that cannot be read (its program died writing it)."""
+    try:
+        root = ElementTree.parse(path).getroot()
+    except ElementTree.ParseError:
+        return 0, 1, 0
+    passed = failed = skipped = 0
+    for case in root.iter("testcase"):
+        if case.find("failure") is not None or case.find("error") is not None:
+            failed += 1
+        elif case.get("status") == "notrun" or case.get("result") in ("skipped", "suppressed"):
+            skipped += 1
+        else:
+            passed += 1
+    return passed, failed, skipped
+
+
+def main(junit, reports, times):
+    passed = failed = skipped = 0
+    with open(times, "a", encoding="utf-8") as times_file:
+        for entry in ElementTree.parse(junit).getroot().iter("testcase"):
+            name, status = entry.get("name", ""), entry.get("status", "")
+            print(name, entry.get("time", ""), file=times_file)
+            report = os.path.join(reports, name + ".xml")
+            if os.path.exists(report):
+                p, f, s = count_report(report)
+                if status == "fail" and f == 0:
+                    f = 1
+            elif status == "run":
+                p, f, s = 1, 0, 0
+            elif status == "fail":
+                p, f, s = 0, 1, 0
+            else:
+                p, f, s = 0, 0, 1
+            passed, failed, skipped = passed + p, failed + f, skipped + s
+    print(passed, failed, skipped)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:4])
