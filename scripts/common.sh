@@ -33,7 +33,7 @@ can_be_root() {
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
     "$@"
-  elif sudo -n true 2>/dev/null; then
+  elif can_be_root; then
     sudo -n "$@"
   else
     echo "needs root or sudo without a password: $*" >&2
