@@ -17,6 +17,7 @@ qemu_i386=/usr/bin/qemu-i386
 # Older QEMUs take about a minute to start each Wine process (Debian 12's
 # own is 7.2): too slow to be of use.
 qemu_oldest_usable=10
+backports_source=/etc/apt/sources.list.d/quillon-bookworm-backports.sources
 runs_32_bit_answer=$repo/out/wine/runs-32-bit
 kernel_refuses="no: this machine's kernel refuses 32-bit code"
 
@@ -148,7 +149,6 @@ ensure_backports_source() {
   printf '%s\n' 'Types: deb' "URIs: $uri" 'Suites: bookworm-backports' 'Components: main' \
     "Signed-By: $key" | as_root tee "$backports_source" >/dev/null
 }
-backports_source=/etc/apt/sources.list.d/quillon-bookworm-backports.sources
 
 # QEMU 10 from bookworm-backports, that package alone.
 install_qemu() {
