@@ -19,7 +19,6 @@
 #include <psapi.h>
 
 #include <cstdlib>
-
 #include <string>
 #include <vector>
 
@@ -65,9 +64,15 @@ TEST(LibrarySearch, NoDllBesideTheProgramIsLoaded) {
     }
     // Wine reads its overrides once, from the Linux environment the test
     // suite starts with (CMakeLists.txt sets it), and the program inherits it.
+    std::string preferred;
+    for (const wchar_t* name : names_loaded_after_start) {
+        preferred += std::filesystem::path(name).string() + ",";
+    }
+    preferred.back() = '=';
+    preferred += "n,b";
     const std::string overrides = std::getenv("WINEDLLOVERRIDES") ? std::getenv("WINEDLLOVERRIDES") : "";
-    ASSERT_NE(overrides.find("comctl32,uxtheme,propsys,windowscodecs=n,b"), std::string::npos)
-        << "Wine does not prefer the folder's DLLs: " << overrides;
+    ASSERT_NE(overrides.find(preferred), std::string::npos)
+        << "Wine does not prefer the folder's DLLs (" << preferred << "): " << overrides;
 
     start_check_remove_and_close(program.path());
     for (const wchar_t* name : names_loaded_after_start) {

@@ -148,25 +148,18 @@ TEST(Window, ClosingTheWindowEndsTheProgram) {
 // Runs the probe built as the program is; its exit code, once it has ended by
 // itself (a dialog would keep it running).
 DWORD probe_exit_code(const wchar_t* failure) {
-    const auto probe = program_directory() / L"quillon_quiet_failure_probe.exe";
-    std::wstring command_line = L"\"" + probe.wstring() + L"\" " + failure;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(probe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &started)) {
+    const scoped_process probe(program_directory() / L"quillon_quiet_failure_probe.exe", std::nullopt,
+                               failure);
+    if (!probe.started()) {
         ADD_FAILURE() << "the probe did not start";
         return 0;
     }
-    ::CloseHandle(started.hThread);
-    const platform::unique_handle process(started.hProcess);
-    if (::WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) {
+    if (!probe.ends_within(30000)) {
         ADD_FAILURE() << "the probe did not end by itself";
-        ::TerminateProcess(process.get(), 1);
         return 0;
     }
     DWORD exit_code = 0;
-    ::GetExitCodeProcess(process.get(), &exit_code);
+    ::GetExitCodeProcess(probe.handle(), &exit_code);
     return exit_code;
 }
 
