@@ -45,27 +45,33 @@ as_root() {
 # zh_CN locale they need). Without root nothing is changed: it says what
 # is missing and fails, as nothing can be built without it.
 ensure_packages() {
-  local packages=() missing=()
+  local packages=() missing=() need_i386="" need_locale=""
   for package in "${quillon_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       packages+=("$package")
   done
   missing=("${packages[@]}")
-  dpkg --print-foreign-architectures | grep -qx i386 || missing+=("(the i386 architecture)")
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    need_i386=yes
+    missing+=("(the i386 architecture)")
+  fi
   # Wine takes its ANSI code page from the locale: 936 needs zh_CN.
-  locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$' || missing+=("(the zh_CN.UTF-8 locale)")
+  if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+    need_locale=yes
+    missing+=("(the zh_CN.UTF-8 locale)")
+  fi
   [ ${#missing[@]} -gt 0 ] || return 0
   if ! can_be_root; then
     echo "missing: ${missing[*]}; run scripts/test once as root (or with sudo) to install them" >&2
     return 1
   fi
   echo "installing: ${missing[*]}"
-  dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
+  [ -z "$need_i386" ] || as_root dpkg --add-architecture i386
   if [ ${#packages[@]} -gt 0 ]; then
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}" >/dev/null
   fi
-  if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  if [ -n "$need_locale" ]; then
     as_root sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
     grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
     as_root locale-gen >/dev/null
