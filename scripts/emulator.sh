@@ -18,6 +18,8 @@ qemu_i386=/usr/bin/qemu-i386
 # own is 7.2): too slow to be of use.
 qemu_oldest_usable=10
 backports_source=/etc/apt/sources.list.d/quillon-bookworm-backports.sources
+# The key Debian's archive is signed with, where a source names none.
+debian_keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 runs_32_bit_answer=$repo/out/wine/runs-32-bit
 kernel_refuses="no: this machine's kernel refuses 32-bit code"
 
@@ -106,11 +108,11 @@ debian_bookworm_source() {
   local file found
   for file in /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] || continue
-    found=$(awk '
+    found=$(awk -v default_key="$debian_keyring" '
       function flush() {
         if (printed) return
         if (enabled != "no" && types ~ /(^| )deb( |$)/ && (" " suites " ") ~ / bookworm / && uri != "") {
-          print uri, (key != "" ? key : "/usr/share/keyrings/debian-archive-keyring.gpg")
+          print uri, (key != "" ? key : default_key)
           printed = 1; exit
         }
         types = suites = uri = key = enabled = ""
@@ -126,11 +128,11 @@ debian_bookworm_source() {
       END { flush() }' "$file")
     [ -z "$found" ] || { echo "$found"; return 0; }
   done
-  found=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | awk '
+  found=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | awk -v default_key="$debian_keyring" '
     $1 == "deb" {
       i = 2
       if ($i ~ /^\[/) { while (i < NF && $i !~ /\]$/) i++; i++ }
-      if ($(i + 1) == "bookworm") { print $i, "/usr/share/keyrings/debian-archive-keyring.gpg"; exit }
+      if ($(i + 1) == "bookworm") { print $i, default_key; exit }
     }')
   [ -n "$found" ] && echo "$found"
 }
