@@ -1,13 +1,17 @@
 # The Windows side: the platform layer, the program and its resources.
 enable_language(RC)
 
-# Windows XP is the oldest system the program runs on. UNICODE stays
-# undefined on purpose: the file tests, the deletion and the process record
-# are the ANSI ones (PathFileExistsA, DeleteFileA, PROCESSENTRY32 with its
-# 260-byte szExeFile), converted at the call; everything else names its W
-# function explicitly.
+# Windows XP is the oldest system the program runs on: WINVER keeps the
+# structures the window hands to user32 at XP's sizes. _WIN32_WINNT says
+# Vista only because GCC 14's libstdc++ (win32 threads) declares its
+# condition variable, which <memory> reaches in C++20, for Vista's headers
+# alone; nothing here calls it, and a release image test fails on any import
+# newer than XP. UNICODE stays undefined on purpose: the file tests, the
+# deletion and the process record are the ANSI ones (PathFileExistsA,
+# DeleteFileA, PROCESSENTRY32 with its 260-byte szExeFile), converted at the
+# call; everything else names its W function explicitly.
 set(quillon_windows_definitions
-  _WIN32_WINNT=0x0501 WINVER=0x0501 _WIN32_IE=0x0600
+  _WIN32_WINNT=0x0600 WINVER=0x0501 _WIN32_IE=0x0600
   WIN32_LEAN_AND_MEAN NOMINMAX)
 
 # The platform layer, as the program ships it and the tests use it.
@@ -20,6 +24,40 @@ quillon_shipped_library(quillon_platform
 set(quillon_generated_dir ${CMAKE_BINARY_DIR}/generated)
 configure_file(window/version.h.in ${quillon_generated_dir}/version.h @ONLY)
 configure_file(window/quillon.manifest.in ${quillon_generated_dir}/quillon.manifest @ONLY)
+
+# The program's window and all it shows: everything of Quillon.exe but its
+# start. The program adds its start; the tests build a stand-in without it.
+set(quillon_window_sources
+  window/banner.cpp
+  window/common_controls.cpp
+  window/form1.cpp
+  window/layout.cpp
+  window/main.cpp
+  window/quiet_failure.cpp
+  window/quillon.rc
+  window/stack_guard.cpp)
+list(TRANSFORM quillon_window_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+
+# A program of the window's sources and the sources given, built as
+# Quillon.exe is.
+function(quillon_window_program target)
+  list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/)
+  add_executable(${target} WIN32 ${quillon_window_sources} ${ARGN})
+  target_compile_options(${target} PRIVATE ${quillon_program_flags})
+  target_include_directories(${target} PRIVATE
+    ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/window ${quillon_generated_dir})
+  # Only KnownDLLs are imported: see window/library_search.h.
+  target_link_libraries(${target} PRIVATE quillon_platform gdi32 user32)
+  # The resource script is UTF-8; windres ignores its code_page pragma.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/window/quillon.rc TARGET_DIRECTORY ${target}
+    PROPERTIES COMPILE_OPTIONS --codepage=65001
+    OBJECT_DEPENDS "${quillon_generated_dir}/quillon.manifest;${quillon_generated_dir}/version.h;${PROJECT_SOURCE_DIR}/window/banner.jpg")
+  # Windows XP SP3 is the oldest system the program loads on.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${target} PRIVATE -Wl,--major-subsystem-version,5,--minor-subsystem-version,1
+                                          -Wl,--major-os-version,5,--minor-os-version,1)
+  endif()
+endfunction()
 
 # The program to test: this tree's own, or another build's given here.
 set(QUILLON_PROGRAM_UNDER_TEST "" CACHE FILEPATH

@@ -2,7 +2,7 @@
 // removes one of them, Pirate 2.0.
 #include "platform/com_win32.h"
 #include "window/form1.h"
-#include "window/system_libraries.h"
+#include "window/common_controls.h"
 
 #include <windows.h>
 
@@ -24,8 +24,8 @@ int run_message_loop(const quillon::window::form1& form) {
 
 // The launcher's show command is not taken: see form1::show.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    // First of all: no DLL from the exe's folder, then the common controls.
-    quillon::window::restrict_library_search();
+    // The DLL search was restricted before this line (process_start.cpp): the
+    // common controls come from System32.
     const auto common_controls = quillon::window::load_common_controls();
     // The registry probes use the script host's COM object on this thread.
     const quillon::platform::com_apartment apartment;

@@ -91,7 +91,8 @@ TEST(ReleaseImage, IsSmall) {
 }
 
 // Writes to fs:[0], the head of a 32-bit thread's chain of structured
-// exception handlers: mov fs:[0], eax; mov fs:[0], r32; mov dword fs:[0], imm32.
+// exception handlers: mov fs:[0], eax; mov fs:[0], r32; mov dword fs:[0],
+// imm32; pop dword fs:[0].
 bool registers_exception_handler(const std::vector<unsigned char>& code) {
     const auto zero_address = [&](std::size_t at) {
         return at + 4 <= code.size() && std::all_of(code.begin() + at, code.begin() + at + 4,
@@ -103,7 +104,8 @@ bool registers_exception_handler(const std::vector<unsigned char>& code) {
         if (opcode == 0xA3 && zero_address(i + 2)) return true;
         const unsigned char modrm = code[i + 2];
         const bool disp32_only = (modrm & 0xC7) == 0x05;
-        if ((opcode == 0x89 || (opcode == 0xC7 && (modrm & 0x38) == 0)) && disp32_only &&
+        const bool register_zero = (modrm & 0x38) == 0;
+        if ((opcode == 0x89 || ((opcode == 0xC7 || opcode == 0x8F) && register_zero)) && disp32_only &&
             zero_address(i + 3)) {
             return true;
         }
@@ -135,12 +137,14 @@ TEST(ReleaseImage, TheHandlerScanFindsEachForm) {
         {0x90, 0x64, 0xA3, 0, 0, 0, 0},                 // mov fs:[0], eax
         {0x64, 0x89, 0x25, 0, 0, 0, 0, 0xC3},           // mov fs:[0], esp
         {0x64, 0x89, 0x0D, 0, 0, 0, 0},                 // mov fs:[0], ecx
-        {0x64, 0xC7, 0x05, 0, 0, 0, 0, 1, 2, 3, 4}};    // mov dword fs:[0], imm32
+        {0x64, 0xC7, 0x05, 0, 0, 0, 0, 1, 2, 3, 4},     // mov dword fs:[0], imm32
+        {0x64, 0x8F, 0x05, 0, 0, 0, 0}};                // pop dword fs:[0]
     for (const auto& code : registering) EXPECT_TRUE(registers_exception_handler(code));
     const std::vector<std::vector<unsigned char>> reading = {
         {0x64, 0xA1, 0, 0, 0, 0},                       // mov eax, fs:[0]
         {0x64, 0x8B, 0x0D, 0, 0, 0, 0},                 // mov ecx, fs:[0]
         {0x64, 0x89, 0x25, 0x18, 0, 0, 0},              // mov fs:[0x18], esp
+        {0x64, 0x8F, 0x05, 0x04, 0, 0, 0},              // pop dword fs:[4]
         {0x64, 0xA3, 0, 0}};                            // cut short
     for (const auto& code : reading) EXPECT_FALSE(registers_exception_handler(code));
 }
@@ -172,9 +176,7 @@ TEST_P(Image, CarriesTheUsualHardening) {
         {"TERMINAL_SERVER_AWARE", 0x8000, true},
     };
     for (const auto& f : flags) {
-        if (f.wanted) {
-            EXPECT_TRUE(image.dll_characteristics & f.flag) << f.name;
-        }
+        EXPECT_EQ((image.dll_characteristics & f.flag) != 0, f.wanted) << f.name;
     }
     // Relocations, without which the loader cannot move the image.
     EXPECT_FALSE(image.characteristics & 0x0001) << "RELOCS_STRIPPED";
@@ -200,6 +202,41 @@ TEST_P(Image, ImportsOnlyKnownDlls) {
     for (const std::string& dll : image.imported_dlls) {
         EXPECT_TRUE(known_dlls.contains(lower(dll))) << dll;
     }
+}
+
+// Functions that a KnownDLL exports only as forwarders into a DLL that is
+// not one (public dumps of Windows 7 to 11's export tables). The loader
+// resolves a forwarder while it binds the exe's imports, before the program
+// runs, through the ordinary search: from the exe's folder first. Such a
+// function is looked up once the search is restricted, never imported.
+TEST_P(Image, ImportsNoFunctionForwardedOutOfTheKnownDlls) {
+    const struct {
+        const char* dll;
+        const char* function;
+        const char* forwarded_to;
+    } forwarded[] = {
+        {"advapi32.dll", "SystemFunction035", "cryptsp"},
+        {"advapi32.dll", "SystemFunction036", "cryptbase"},  // RtlGenRandom
+        {"advapi32.dll", "SystemFunction040", "cryptbase"},  // RtlEncryptMemory
+        {"advapi32.dll", "SystemFunction041", "cryptbase"},  // RtlDecryptMemory
+        {"advapi32.dll", "CryptAcquireContextA", "cryptsp"},
+        {"advapi32.dll", "CryptAcquireContextW", "cryptsp"},
+        {"advapi32.dll", "CryptGenRandom", "cryptsp"},
+        {"advapi32.dll", "CryptReleaseContext", "cryptsp"},
+    };
+    for (const auto& [dll, function] : image_of(GetParam().exe).imports) {
+        for (const auto& f : forwarded) {
+            EXPECT_FALSE(lower(dll) == f.dll && function == f.function)
+                << dll << "!" << function << " is forwarded to " << f.forwarded_to;
+        }
+    }
+}
+
+// A delay-loaded DLL would be loaded when first called, through whatever
+// search is in force then: the program loads its DLLs itself, after the
+// restriction.
+TEST_P(Image, DelayLoadsNothing) {
+    EXPECT_EQ(image_of(GetParam().exe).delay_imports_size, 0u);
 }
 
 // Nothing of the day or the folder it was built in.

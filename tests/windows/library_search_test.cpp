@@ -2,14 +2,23 @@
 // loads after its start (a downloads folder): it must load none of them,
 // and still work. Windows prefers a DLL in the exe's own folder to any that
 // is not one of its KnownDLLs; Wine is told to do the same for these names
-// (it would take its own builtin DLL instead, even from that folder).
+// (it would take its own builtin DLL instead, even from that folder). A
+// control proves each run that the plants can load: the same program without
+// its start (the restriction), run from the same folder, loads them all.
 //
-// Left out, as nothing the program does can change them: Wine's own gdi32
-// and user32 import version.dll, zlib1.dll and imm32.dll before any code of
-// the program runs (on Windows those are KnownDLLs or their dependencies,
-// taken from System32), and Wine's uxtheme delay-loads msimg32.dll through
-// the search path the process started with, which SetDefaultDllDirectories
-// does not change in Wine 8 (on Windows it does).
+// The one name the control loads from the folder under Wine is uxtheme,
+// which the common controls load to draw the buttons. Left out, as even the
+// control takes them from System32 only: comctl32 (the manifest's
+// side-by-side redirection to version 6 comes first), and propsys and
+// windowscodecs (the picture is decoded by COM servers, which load from the
+// path they are registered under). Left out, as nothing the program does can
+// change them: Wine's own gdi32 and user32 import version.dll, zlib1.dll and
+// imm32.dll before any code of the program runs (on Windows those are
+// KnownDLLs or their dependencies, taken from System32), and Wine's uxtheme
+// delay-loads msimg32.dll through the search path the process started with,
+// which SetDefaultDllDirectories does not change in Wine 8 (on Windows it
+// does). And cryptbase, as Wine's advapi32 implements RtlGenRandom itself
+// rather than forwarding it there: an image test guards that door.
 #include "tests/support/click_outcomes.h"
 #include "tests/support/log_texts.h"
 #include "tests/support/trojan_traces.h"
@@ -27,8 +36,7 @@ namespace {
 
 using namespace log_texts;
 
-constexpr const wchar_t* names_loaded_after_start[] = {L"comctl32", L"uxtheme", L"propsys",
-                                                       L"windowscodecs"};
+constexpr const wchar_t* names_loaded_after_start[] = {L"uxtheme"};
 
 // Start, 检查, 清除病毒 and close, each with its right outcome.
 void start_check_remove_and_close(const std::filesystem::path& exe) {
@@ -54,14 +62,28 @@ void start_check_remove_and_close(const std::filesystem::path& exe) {
     EXPECT_TRUE(driver.process().ends_within(form_driver::patience_ms));
 }
 
+std::wstring dll_name(const wchar_t* name) { return std::wstring(name) + L".dll"; }
+std::wstring mark_name(const wchar_t* name) { return std::wstring(name) + L".dll.loaded"; }
+
+// Whether the control, run as Quillon.exe from a folder that holds a
+// stand-in under that one name, loads it. The stand-in has none of the real
+// DLL's functions, so the control may fail right after: it is watched only
+// until the mark appears or it ends.
+bool control_loads(const wchar_t* name) {
+    const scoped_directory downloads(temporary_directory() / (L"Control-" + std::wstring(name)));
+    const scoped_file program(downloads.path() / L"Quillon.exe",
+                              program_directory() / L"quillon_unrestricted_program.exe");
+    const scoped_file plant(downloads.path() / dll_name(name),
+                            program_directory() / L"quillon_planted_library.dll");
+    const auto mark = downloads.path() / mark_name(name);
+    const scoped_process control(program.path());
+    EXPECT_TRUE(control.started());
+    wait_until(deadline(form_driver::patience_ms),
+               [&] { return std::filesystem::exists(mark) || control.ends_within(0); });
+    return std::filesystem::exists(mark);
+}
+
 TEST(LibrarySearch, NoDllBesideTheProgramIsLoaded) {
-    const scoped_directory downloads(temporary_directory() / L"Downloads");
-    const scoped_file program(downloads.path() / L"Quillon.exe", from_host(QUILLON_PROGRAM_EXE));
-    machine_setup planted;
-    for (const wchar_t* name : names_loaded_after_start) {
-        planted.add<scoped_file>(downloads.path() / (std::wstring(name) + L".dll"),
-                                 program_directory() / L"quillon_planted_library.dll");
-    }
     // Wine reads its overrides once, from the Linux environment the test
     // suite starts with (CMakeLists.txt sets it), and the program inherits it.
     std::string preferred;
@@ -73,10 +95,22 @@ TEST(LibrarySearch, NoDllBesideTheProgramIsLoaded) {
     const std::string overrides = std::getenv("WINEDLLOVERRIDES") ? std::getenv("WINEDLLOVERRIDES") : "";
     ASSERT_NE(overrides.find(preferred), std::string::npos)
         << "Wine does not prefer the folder's DLLs (" << preferred << "): " << overrides;
+    for (const wchar_t* name : names_loaded_after_start) {
+        ASSERT_TRUE(control_loads(name)) << "the control did not load the planted "
+                                         << std::filesystem::path(dll_name(name)).string();
+    }
 
+    // Every name planted at once, and the program used as a user would.
+    const scoped_directory downloads(temporary_directory() / L"Downloads");
+    const scoped_file program(downloads.path() / L"Quillon.exe", from_host(QUILLON_PROGRAM_EXE));
+    machine_setup planted;
+    for (const wchar_t* name : names_loaded_after_start) {
+        planted.add<scoped_file>(downloads.path() / dll_name(name),
+                                 program_directory() / L"quillon_planted_library.dll");
+    }
     start_check_remove_and_close(program.path());
     for (const wchar_t* name : names_loaded_after_start) {
-        const auto mark = downloads.path() / (std::wstring(name) + L".dll.loaded");
+        const auto mark = downloads.path() / mark_name(name);
         EXPECT_FALSE(std::filesystem::exists(mark)) << "loaded " << mark.string();
     }
 }

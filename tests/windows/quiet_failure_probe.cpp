@@ -1,6 +1,10 @@
 // Built like the program (no exceptions, with its quiet failure handlers and
 // its stack guard): runs into the failure its argument names, the way the
-// program would; "guard" ends with the stack guard it was given as exit code.
+// program would; "guard" ends with the stack guard it was given as exit code,
+// "fallback" with one the guard's fallback mixes, as where no generator
+// answers.
+#include "window/stack_guard.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -36,6 +40,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
         overrun(far_past_the_end);
     } else if (std::strcmp(command_line, "guard") == 0) {
         return static_cast<int>(__stack_chk_guard & 0x7FFFFFFF);
+    } else if (std::strcmp(command_line, "fallback") == 0) {
+        return static_cast<int>(quillon::window::mixed_stack_guard() & 0x7FFFFFFF);
     }
     return 0;
 }

@@ -176,13 +176,20 @@ TEST(QuietFailure, EndsTheProgramAtOnceWithItsExitCode) {
     }
 }
 
-// The guard is chosen anew at each start, not the one built in.
+// The guard is chosen anew at each start, not the one built in: from the
+// system's generator, and where none answers, from the mix of the time, the
+// counters, the process and the stack.
 TEST(QuietFailure, TheStackGuardDiffersFromStartToStart) {
     const DWORD built_in = 0x223249D6;  // the low 31 bits of the value in the image
-    const DWORD first = probe_exit_code(L"guard");
-    const DWORD second = probe_exit_code(L"guard");
-    EXPECT_NE(first, second);
-    EXPECT_NE(first, built_in);
+    for (const wchar_t* guard : {L"guard", L"fallback"}) {
+        SCOPED_TRACE(std::filesystem::path(guard).string());
+        const DWORD first = probe_exit_code(guard);
+        const DWORD second = probe_exit_code(guard);
+        EXPECT_NE(first, second);
+        EXPECT_NE(first, built_in);
+        EXPECT_NE(second, built_in);
+        EXPECT_NE(first, 0u);
+    }
 }
 
 }  // namespace

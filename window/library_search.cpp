@@ -1,13 +1,9 @@
-#include "window/system_libraries.h"
+#include "window/library_search.h"
+
+#include "window/system_function.h"
 
 namespace quillon::window {
 namespace {
-
-template <typename Function>
-Function find_function(HMODULE module, const char* name) {
-    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)))
-                  : nullptr;
-}
 
 constexpr DWORD load_library_search_system32 = 0x00000800;
 
@@ -24,16 +20,6 @@ void restrict_library_search() {
     if (const auto set_directory = find_function<BOOL(WINAPI*)(LPCWSTR)>(kernel32, "SetDllDirectoryW")) {
         set_directory(L"");
     }
-}
-
-platform::unique_module load_common_controls() {
-    // The manifest's activation context redirects this name to version 6.
-    platform::unique_module common_controls(::LoadLibraryW(L"comctl32.dll"));
-    // Windows XP applies the visual styles only after this call.
-    if (const auto init = find_function<void(WINAPI*)()>(common_controls.get(), "InitCommonControls")) {
-        init();
-    }
-    return common_controls;
 }
 
 }  // namespace quillon::window
