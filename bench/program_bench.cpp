@@ -100,9 +100,10 @@ void bench_check(const std::filesystem::path& quillon) {
     ::WaitForInputIdle(process.handle(), 10000);
     const HWND form = process.visible_window(L"QuillonForm1");
     const HWND check_button = ::GetDlgItem(form, QUILLON_ID_C1);
-    // The button's click runs the whole check before SendMessage returns.
-    print("check_window_ms",
-          median_of(runs, [&] { ::SendMessageW(check_button, BM_CLICK, 0, 0); }));
+    // The button's click runs the whole check before the message returns.
+    // Every message is bounded (form_driver::send): a hung program ends the
+    // benchmark, slower, rather than holding it for ever.
+    print("check_window_ms", median_of(runs, [&] { testing::form_driver::send(check_button, BM_CLICK); }));
 
     // Where the window's time goes: the parts of a click that are not the
     // check's own platform calls, each timed alone from outside.
@@ -110,15 +111,15 @@ void bench_check(const std::filesystem::path& quillon) {
     std::wstring text(4096, L'\0');
     text.resize(static_cast<std::size_t>(::GetWindowTextW(log, text.data(), 4096)));
     print("window_message_round_trip_ms",
-          median_of(runs, [&] { ::SendMessageW(form, WM_NULL, 0, 0); }));
+          median_of(runs, [&] { testing::form_driver::send(form, WM_NULL); }));
     print("window_button_press_ms", median_of(runs, [&] {
-              ::SendMessageW(check_button, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-              ::SendMessageW(check_button, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));  // released outside: no click
+              testing::form_driver::send(check_button, WM_LBUTTONDOWN, MK_LBUTTON);
+              testing::form_driver::send(check_button, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));  // released outside: no click
           }));
     print("window_log_text_ms",
-          median_of(runs, [&] { ::SendMessageW(log, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }));
+          median_of(runs, [&] { testing::form_driver::send(log, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }));
     print("window_log_scroll_ms",
-          median_of(runs, [&] { ::SendMessageA(log, WM_VSCROLL, SB_BOTTOM, 0); }));
+          median_of(runs, [&] { testing::form_driver::send(log, WM_VSCROLL, SB_BOTTOM); }));
 
     direct_check direct;
     const double baseline = median_of(runs, [&] { direct.run(); });

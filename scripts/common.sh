@@ -99,15 +99,36 @@ wine_environment() {
 # Makes the prefix that wine_environment named, unless it is there already
 # from a machine that ran 32-bit programs as this one does (a prefix made
 # without 32-bit Wine has no 32-bit system DLLs), and waits until it is ready.
-# The prefix's .ready file records what it was made for.
+# The prefix's .ready file records what it was made for; a prefix that was
+# not made in time is removed, never marked ready. At most
+# prefix_making_seconds, so that it fits inside a CTest entry's ten minutes
+# with the test still to run; it takes under a minute here.
+prefix_making_seconds=300
 ensure_wine_prefix() {
   local kind="wow64=$(can_run_32_bit)"
   [ "$(cat "$WINEPREFIX/.ready" 2>/dev/null)" != "$kind" ] || return 0
   rm -rf "$WINEPREFIX"
-  # Bounded: a prefix takes seconds to make, a few minutes on a loaded machine.
-  timeout 600 "$wine64_loader" wineboot -i >/dev/null 2>&1 || true
-  stop_wineserver 300 || { echo "the Wine prefix $WINEPREFIX was not ready in time" >&2; return 1; }
+  if ! timeout $((prefix_making_seconds - 60)) "$wine64_loader" wineboot -i >/dev/null 2>&1 ||
+    ! stop_wineserver 60; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    echo "the Wine prefix $WINEPREFIX was not made within $prefix_making_seconds seconds" >&2
+    return 1
+  fi
   echo "$kind" >"$WINEPREFIX/.ready"
+}
+
+# The template prefix that scripts/wine-run copies for each run, made by the
+# first run that needs it while the others wait for it (at most as long as
+# making it may take), under the lock given.
+ensure_wine_template() {
+  local root=$1
+  mkdir -p "$root"
+  (
+    flock -w "$prefix_making_seconds" 9 || { echo "the Wine template in $root/template was not ready in time" >&2; exit 1; }
+    wine_environment "$root/template"
+    ensure_wine_prefix
+  ) 9>"$root/template.lock"
 }
 
 # Waits, for at most the seconds given, until the prefix's wineserver has

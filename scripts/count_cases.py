@@ -8,8 +8,11 @@ where each entry that is a GoogleTest program left its own report of its
 cases, as <entry>.xml. An entry with a report counts its cases; one without
 counts as one case. An entry that CTest saw fail counts at least one failure
 even when its report has none (a crash or a leak found after the last case),
-so the counts always agree with CTest's verdict. Each entry's name and
-seconds are added to TIMES, for scripts/bench.
+so the counts always agree with CTest's verdict. An entry that CTest did
+not run counts as CTest counts it: skipped where the test asked for it (its
+SKIP_RETURN_CODE or SKIP_REGULAR_EXPRESSION), or disabled; failed where it
+could not run (a required file missing, no executable). Each entry's name
+and seconds are added to TIMES, for scripts/bench.
 """
 import os
 import sys
@@ -34,6 +37,15 @@ def count_report(path):
     return passed, failed, skipped
 
 
+def skipped_by_the_test(entry):
+    """True for an entry CTest did not run because the test said to skip
+    (CTest reports "SKIP_RETURN_CODE=77" or "SKIP_REGULAR_EXPRESSION_MATCHED");
+    CTest counts any other entry it did not run as failed."""
+    skipped = entry.find("skipped")
+    return (entry.get("status") == "notrun" and skipped is not None
+            and skipped.get("message", "").startswith("SKIP_"))
+
+
 def main(junit, reports, times):
     passed = failed = skipped = 0
     with open(times, "a", encoding="utf-8") as times_file:
@@ -47,10 +59,10 @@ def main(junit, reports, times):
                     f = 1
             elif status == "run":
                 p, f, s = 1, 0, 0
-            elif status == "fail":
-                p, f, s = 0, 1, 0
-            else:
+            elif status == "disabled" or skipped_by_the_test(entry):
                 p, f, s = 0, 0, 1
+            else:
+                p, f, s = 0, 1, 0
             passed, failed, skipped = passed + p, failed + f, skipped + s
     print(passed, failed, skipped)
 

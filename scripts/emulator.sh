@@ -3,9 +3,11 @@
 #
 # What this may change on the machine, and only where the kernel refuses
 # 32-bit code and QUILLON_NO_EMULATOR is not set (the README says how to undo
-# each): on Debian 12 an apt source for bookworm-backports, taken from the
-# Debian archive apt already uses; the package qemu-user from there; and a
-# binfmt_misc handler, quillon-i386, which a restart removes.
+# each): the package qemu-user, from Debian 13's own archive, or on Debian 12
+# from bookworm-backports, whose apt source it adds from the Debian archive
+# apt already uses (and takes away again when the install fails); binfmt_misc
+# mounted, where it is not; and a binfmt_misc handler, quillon-i386, which a
+# restart removes.
 
 binfmt_dir=/proc/sys/fs/binfmt_misc
 quillon_handler=quillon-i386
@@ -17,7 +19,8 @@ qemu_i386=/usr/bin/qemu-i386
 # Older QEMUs take about a minute to start each Wine process (Debian 12's
 # own is 7.2): too slow to be of use.
 qemu_oldest_usable=10
-backports_source=/etc/apt/sources.list.d/quillon-bookworm-backports.sources
+apt_sources=/etc/apt
+backports_source=$apt_sources/sources.list.d/quillon-bookworm-backports.sources
 # The key Debian's archive is signed with, where a source names none.
 debian_keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 runs_32_bit_answer=$repo/out/wine/runs-32-bit
@@ -42,11 +45,14 @@ how_32_bit_runs() {
     remember_32_bit "no: 32-bit Wine is not installed"
     return
   fi
-  output=$("$wine32_loader" --version 2>&1) || status=$?
+  # Bounded: it answers at once, natively or emulated.
+  output=$(timeout 120 "$wine32_loader" --version 2>&1) || status=$?
   if [ "$status" -eq 0 ]; then
     if i386_handler >/dev/null; then remember_32_bit emulated; else remember_32_bit native; fi
   elif [ "$status" -eq 126 ] && grep -q "Exec format error" <<<"$output"; then
     remember_32_bit "$kernel_refuses, and no emulator is registered for it"
+  elif [ "$status" -eq 124 ]; then
+    remember_32_bit "no: 32-bit Wine did not answer within 120 seconds"
   else
     remember_32_bit "no: 32-bit Wine fails here (exit $status): $(head -n 1 <<<"$output")"
   fi
@@ -101,17 +107,19 @@ usable_qemu() {
   [ -n "$major" ] && [ "$major" -ge "$qemu_oldest_usable" ]
 }
 
-# "URI KEYRING" of the Debian archive that apt already uses for bookworm, from
-# its deb822 sources or its one-line ones (commented or disabled ones aside);
-# fails when there is none. A machine behind a mirror or proxy keeps it.
-debian_bookworm_source() {
-  local file found
-  for file in /etc/apt/sources.list.d/*.sources; do
+# "URI KEYRING" of the first source apt uses for the suite given (bookworm,
+# bookworm-backports, ...), from its deb822 sources or its one-line ones, as
+# apt reads them: only *.sources and *.list files, only "deb" entries, and
+# neither commented nor disabled ones. Fails when there is none. A machine
+# behind a mirror or proxy keeps it.
+apt_source_for() {
+  local suite=$1 file found
+  for file in "$apt_sources"/sources.list.d/*.sources; do
     [ -f "$file" ] || continue
-    found=$(awk -v default_key="$debian_keyring" '
+    found=$(awk -v suite="$suite" -v default_key="$debian_keyring" '
       function flush() {
         if (printed) return
-        if (enabled != "no" && types ~ /(^| )deb( |$)/ && (" " suites " ") ~ / bookworm / && uri != "") {
+        if (enabled != "no" && types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") && uri != "") {
           print uri, (key != "" ? key : default_key)
           printed = 1; exit
         }
@@ -128,44 +136,78 @@ debian_bookworm_source() {
       END { flush() }' "$file")
     [ -z "$found" ] || { echo "$found"; return 0; }
   done
-  found=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | awk -v default_key="$debian_keyring" '
+  found=$(cat "$apt_sources"/sources.list "$apt_sources"/sources.list.d/*.list 2>/dev/null |
+    awk -v suite="$suite" -v default_key="$debian_keyring" '
     $1 == "deb" {
-      i = 2
-      if ($i ~ /^\[/) { while (i < NF && $i !~ /\]$/) i++; i++ }
-      if ($(i + 1) == "bookworm") { print $i, default_key; exit }
+      i = 2; key = default_key
+      if ($i ~ /^\[/) {
+        for (; i < NF; i++) {
+          if ($i ~ /signed-by=/) { key = $i; sub(/.*signed-by=/, "", key); sub(/\]$/, "", key) }
+          if ($i ~ /\]$/) break
+        }
+        i++
+      }
+      if ($(i + 1) == suite) { print $i, key; exit }
     }')
   [ -n "$found" ] && echo "$found"
 }
 
-# Adds bookworm-backports to apt's sources where no enabled line names it
-# yet, from the same archive as bookworm itself.
+# Adds bookworm-backports to apt's sources where no enabled entry names it
+# yet, from the same archive as bookworm itself. Says "added" when it did.
 ensure_backports_source() {
-  if grep -rqsE '^[[:space:]]*(deb[[:space:]]|Suites:).*bookworm-backports' \
-    /etc/apt/sources.list /etc/apt/sources.list.d; then
-    return 0
-  fi
+  apt_source_for bookworm-backports >/dev/null && return 0
   local source uri key
-  source=$(debian_bookworm_source) || { refuse_32_bit "apt uses no Debian archive for bookworm to take bookworm-backports from"; return 1; }
+  source=$(apt_source_for bookworm) || { refuse_32_bit "apt uses no Debian archive for bookworm to take bookworm-backports from"; return 1; }
   read -r uri key <<<"$source"
-  echo "adding bookworm-backports from $uri to apt's sources: $backports_source"
+  echo "adding bookworm-backports from $uri to apt's sources: $backports_source" >&2
   printf '%s\n' 'Types: deb' "URIs: $uri" 'Suites: bookworm-backports' 'Components: main' \
     "Signed-By: $key" | as_root tee "$backports_source" >/dev/null
+  echo added
 }
 
-# QEMU 10 from bookworm-backports, that package alone.
+# The major version of the qemu-user that apt would install now.
+qemu_candidate_major() {
+  apt-cache policy "$@" qemu-user 2>/dev/null |
+    sed -n 's/^ *Candidate: \([0-9]*:\)\{0,1\}\([0-9]*\)\..*/\2/p'
+}
+
+# QEMU 10 or later, the package qemu-user alone: from Debian 13's (or a later
+# release's) own archive, or on Debian 12 from bookworm-backports. A source
+# added for it goes again when the install fails.
 install_qemu() {
-  local codename
+  local codename added="" from target=() major
   codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
-  if [ "$codename" != bookworm ]; then
-    refuse_32_bit "QEMU $qemu_oldest_usable or later is not installed (this script installs it on Debian 12 only)"
+  if [ "$codename" = bookworm ]; then
+    added=$(ensure_backports_source) || return 1
+    from=bookworm-backports target=(-t bookworm-backports)
+  else
+    from="${codename:-this release}'s own archive"
+  fi
+  if ! as_root apt-get update -qq; then
+    qemu_not_installed "$added" "apt-get update failed (above)"
     return 1
   fi
-  ensure_backports_source || return 1
-  echo "installing QEMU's i386 emulator (qemu-user) from bookworm-backports"
-  as_root apt-get update -qq || { refuse_32_bit "apt-get update failed (above)"; return 1; }
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    -t bookworm-backports qemu-user >/dev/null ||
-    { refuse_32_bit "installing qemu-user from bookworm-backports failed (above)"; return 1; }
+  major=$(qemu_candidate_major "${target[@]}")
+  if [ -z "$major" ] || [ "$major" -lt "$qemu_oldest_usable" ]; then
+    qemu_not_installed "$added" "$from offers no QEMU $qemu_oldest_usable or later (qemu-user ${major:-none})"
+    return 1
+  fi
+  echo "installing QEMU's i386 emulator (qemu-user) from $from"
+  if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${target[@]}" qemu-user >/dev/null; then
+    qemu_not_installed "$added" "installing qemu-user from $from failed (above)"
+    return 1
+  fi
+}
+
+# After a failed install: takes the backports source away again where this
+# run added it ("added"), and says why 32-bit programs still cannot run.
+qemu_not_installed() {
+  if [ -n "$1" ]; then
+    as_root rm -f "$backports_source"
+    echo "took $backports_source away again"
+  fi
+  refuse_32_bit "$2"
 }
 
 # Where the kernel refuses 32-bit code, installs QEMU's i386 user-mode
@@ -183,11 +225,8 @@ ensure_32_bit_programs() {
     refuse_32_bit "registering an emulator needs root or sudo without a password"
     return 0
   fi
-  if [ ! -e "$binfmt_dir/register" ]; then
-    as_root mount -t binfmt_misc binfmt_misc "$binfmt_dir" || true
-  fi
-  if [ ! -e "$binfmt_dir/register" ]; then
-    refuse_32_bit "binfmt_misc is not available to register an emulator"
+  if [ ! -e "$binfmt_dir/register" ] && ! grep -qw binfmt_misc /proc/filesystems; then
+    refuse_32_bit "this kernel has no binfmt_misc to register an emulator with"
     return 0
   fi
   usable_qemu || install_qemu || return 0
@@ -195,11 +234,18 @@ ensure_32_bit_programs() {
     refuse_32_bit "$("$qemu_i386" --version 2>/dev/null | head -n 1) is older than $qemu_oldest_usable, too slow to use"
     return 0
   fi
+  # Mounted only now that there is an emulator to register, and unmounted
+  # again when the registration fails.
+  local mounted_here="" refused
+  if [ ! -e "$binfmt_dir/register" ]; then
+    as_root mount -t binfmt_misc binfmt_misc "$binfmt_dir" && mounted_here=yes
+  fi
   # F: the kernel opens the emulator now, so it works in any mount namespace.
-  local refused
-  if ! refused=$(printf ':%s:M::%s:%s:%s:F' "$quillon_handler" "$i386_magic" "$i386_mask" "$qemu_i386" |
-    as_root tee "$binfmt_dir/register" 2>&1 >/dev/null); then
-    refuse_32_bit "binfmt_misc refused the emulator's handler: ${refused:-no reason given}"
+  if [ ! -e "$binfmt_dir/register" ] ||
+    ! refused=$(printf ':%s:M::%s:%s:%s:F' "$quillon_handler" "$i386_magic" "$i386_mask" "$qemu_i386" |
+      as_root tee "$binfmt_dir/register" 2>&1 >/dev/null); then
+    [ -z "$mounted_here" ] || as_root umount "$binfmt_dir" || true
+    refuse_32_bit "binfmt_misc refused the emulator's handler: ${refused:-binfmt_misc could not be mounted}"
     return 0
   fi
   rm -f "$runs_32_bit_answer"

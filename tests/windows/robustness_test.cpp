@@ -150,11 +150,13 @@ TEST(LongUse, AThousandChecksAndRemovalsLeaveNothingBehind) {
             ASSERT_TRUE(form_driver::send(driver.remove_button(), BM_CLICK)) << "round " << i;
         }
     };
-    rounds(100);
+    // A failed round ends the test, not just the rounds: no more rounds
+    // against a program that no longer answers.
+    ASSERT_NO_FATAL_FAILURE(rounds(100));
     const usage first = usage_of(driver);
     ASSERT_GT(first.resident_kb, 0) << "the program's Linux process was not found";
     // Under Wine 8 the three Windows counters read zero; memory is the real measure.
-    rounds(900);
+    ASSERT_NO_FATAL_FAILURE(rounds(900));
     const usage last = usage_of(driver);
     std::printf("after 100 rounds: %ld kB resident, %lu handles, %lu GDI, %lu USER objects\n",
                 first.resident_kb, first.handles, first.gdi_objects, first.user_objects);

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Which apt sources scripts/emulator.sh counts as serving a suite: only those
+# apt itself reads (*.sources and *.list files, "deb" entries, neither
+# commented nor disabled). A backports entry that apt ignores must not stop
+# the scripts from adding the one they need.
+set -euo pipefail
+repo=$(mktemp -d)
+trap 'rm -rf "$repo"' EXIT
+source "$1"
+apt_sources=$repo/apt
+mkdir -p "$apt_sources/sources.list.d"
+
+# Entries that apt ignores, each of which once counted.
+cat >"$apt_sources/sources.list.d/off.sources" <<'SOURCES'
+Types: deb
+URIs: http://archive.example/debian
+Suites: bookworm-backports
+Components: main
+Enabled: no
+
+Types: deb-src
+URIs: http://archive.example/debian
+Suites: bookworm-backports
+Components: main
+SOURCES
+cat >"$apt_sources/sources.list" <<'LIST'
+# deb http://archive.example/debian bookworm-backports main
+deb-src http://archive.example/debian bookworm-backports main
+deb [signed-by=/k.gpg] http://archive.example/debian bookworm main
+LIST
+echo 'deb http://archive.example/debian bookworm-backports main' >"$apt_sources/sources.list.d/old.list.save"
+echo 'deb http://archive.example/debian bookworm-backports main' >"$apt_sources/sources.list.d/old.list.distUpgrade"
+
+failures=0
+expect() {
+  local suite=$1 wanted=$2 got
+  got=$(apt_source_for "$suite" || true)
+  if [ "$got" = "$wanted" ]; then
+    echo "ok: $suite: ${got:-none}"
+  else
+    echo "FAILED: $suite: got '${got:-none}', expected '${wanted:-none}'"
+    failures=$((failures + 1))
+  fi
+}
+expect bookworm-backports ""
+expect bookworm "http://archive.example/debian /k.gpg"
+
+# So the scripts add bookworm-backports, from bookworm's archive and key.
+as_root() { "$@"; }
+backports_source=$apt_sources/sources.list.d/quillon-bookworm-backports.sources
+said=$(ensure_backports_source 2>/dev/null)
+expect bookworm-backports "http://archive.example/debian /k.gpg"
+[ "$said" = added ] || { echo "FAILED: ensure_backports_source said '$said'"; failures=$((failures + 1)); }
+said=$(ensure_backports_source 2>/dev/null)
+[ -z "$said" ] || { echo "FAILED: added bookworm-backports twice"; failures=$((failures + 1)); }
+rm -f "$backports_source"
+
+# An enabled deb822 entry, among others, serving the suite with its key.
+cat >"$apt_sources/sources.list.d/on.sources" <<'SOURCES'
+Types: deb deb-src
+URIs: http://mirror.example/debian
+Suites: bookworm bookworm-backports
+Components: main
+Signed-By: /usr/share/keyrings/mirror.gpg
+SOURCES
+expect bookworm-backports "http://mirror.example/debian /usr/share/keyrings/mirror.gpg"
+expect trixie ""
+[ "$failures" -eq 0 ]
