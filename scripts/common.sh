@@ -11,7 +11,7 @@ quillon_packages=(
   gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-  wine wine64 wine32:i386 xvfb xauth x11-utils fonts-wqy-microhei locales imagemagick python3
+  wine wine64 wine32:i386 xvfb xauth x11-utils xdotool fonts-wqy-microhei locales imagemagick python3
 )
 
 # The loaders, named explicitly: the plain "wine" wrapper runs the 32-bit
