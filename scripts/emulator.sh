@@ -45,8 +45,10 @@ how_32_bit_runs() {
     remember_32_bit "no: 32-bit Wine is not installed"
     return
   fi
-  # Bounded: it answers at once, natively or emulated.
-  output=$(timeout 120 "$wine32_loader" --version 2>&1) || status=$?
+  # Bounded: it answers at once, natively or emulated. Run by bash's exec,
+  # which reports the kernel's refusal as it is (exit 126, "Exec format
+  # error"); timeout's own exec would hand the file to /bin/sh instead.
+  output=$(timeout 120 bash -c 'exec "$0" --version' "$wine32_loader" 2>&1) || status=$?
   if [ "$status" -eq 0 ]; then
     if i386_handler >/dev/null; then remember_32_bit emulated; else remember_32_bit native; fi
   elif [ "$status" -eq 126 ] && grep -q "Exec format error" <<<"$output"; then
