@@ -8,8 +8,8 @@
 
 namespace quillon::testing {
 
-// The screen's DPI; QUILLON_TEST_DPI sets another for the programs a test
-// starts (Wine reads it at each program's start).
+// The screen's DPI, or the one QUILLON_TEST_DPI asked scripts/wine-run to
+// set for the test program and all it starts.
 inline int test_dpi() {
     static const int value = [] {
         if (const char* wanted = std::getenv("QUILLON_TEST_DPI")) return std::atoi(wanted);
@@ -39,16 +39,6 @@ inline client_area client_area_of(HWND window) {
 
 // Where the design puts the window's client area, and its size.
 inline client_area designed_client_area() { return {px(10155), px(6600), px(3390), px(3660)}; }
-
-// The program's windows in their own coordinates, not scaled for the test
-// (declared for Vista and later only; the build targets XP).
-inline void see_real_pixels() {
-    using set_aware = BOOL(WINAPI*)();
-    if (const auto aware = reinterpret_cast<set_aware>(reinterpret_cast<void*>(
-            ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware")))) {
-        aware();
-    }
-}
 
 inline std::ostream& operator<<(std::ostream& out, const client_area& area) {
     return out << area.width << " x " << area.height << " at " << area.left << ", " << area.top;

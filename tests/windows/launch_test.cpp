@@ -9,7 +9,6 @@ namespace quillon::testing {
 namespace {
 
 TEST(Launch, TheWindowOpensNormalWhateverTheLauncherAsks) {
-    see_real_pixels();
     const std::pair<const char*, WORD> states[] = {
         {"SW_SHOWMINIMIZED", SW_SHOWMINIMIZED},
         {"SW_SHOWMAXIMIZED", SW_SHOWMAXIMIZED},

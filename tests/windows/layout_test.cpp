@@ -12,22 +12,6 @@
 namespace quillon::testing {
 namespace {
 
-class screen_setting : public ::testing::Environment {
-public:
-    void SetUp() override {
-        see_real_pixels();
-        if (!std::getenv("QUILLON_TEST_DPI")) return;
-        HKEY desktop = nullptr;
-        ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
-                          KEY_SET_VALUE, nullptr, &desktop, nullptr);
-        const DWORD value = static_cast<DWORD>(test_dpi());
-        ::RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                         sizeof(value));
-        ::RegCloseKey(desktop);
-    }
-};
-const auto* const screen = ::testing::AddGlobalTestEnvironment(new screen_setting);
-
 std::filesystem::path program() { return from_host(QUILLON_PROGRAM_EXE); }
 
 TEST(Layout, AFixedToolWindowWithItsCaptionSizeAndPlace) {
