@@ -173,12 +173,17 @@ qemu_candidate_major() {
     sed -n 's/^ *Candidate: \([0-9]*:\)\{0,1\}\([0-9]*\)\..*/\2/p'
 }
 
+# This machine's Debian release by its code name (bookworm, trixie).
+debian_codename() {
+  (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+}
+
 # QEMU 10 or later, the package qemu-user alone: from Debian 13's (or a later
 # release's) own archive, or on Debian 12 from bookworm-backports. A source
 # added for it goes again when the install fails.
 install_qemu() {
   local codename added="" from target=() major
-  codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  codename=$(debian_codename)
   if [ "$codename" = bookworm ]; then
     added=$(ensure_backports_source) || return 1
     from=bookworm-backports target=(-t bookworm-backports)

@@ -2,7 +2,8 @@
 # Which apt sources scripts/emulator.sh counts as serving a suite: only those
 # apt itself reads (*.sources and *.list files, "deb" entries, neither
 # commented nor disabled). A backports entry that apt ignores must not stop
-# the scripts from adding the one they need.
+# the scripts from adding the one they need, and the one they add goes again
+# when the install fails.
 set -euo pipefail
 repo=$(mktemp -d)
 trap 'rm -rf "$repo"' EXIT
@@ -54,6 +55,18 @@ expect bookworm-backports "http://archive.example/debian /k.gpg"
 said=$(ensure_backports_source 2>/dev/null)
 [ -z "$said" ] || { echo "FAILED: added bookworm-backports twice"; failures=$((failures + 1)); }
 rm -f "$backports_source"
+
+# A failed install takes the source it added away again.
+debian_codename() { echo bookworm; }
+as_root() { case $1 in tee | rm) "$@" ;; *) return 100 ;; esac; }  # apt fails
+refuse_32_bit() { echo "refused: $1"; }
+said=$(install_qemu 2>&1) && { echo "FAILED: install_qemu succeeded without apt"; failures=$((failures + 1)); }
+if [ -e "$backports_source" ]; then
+  echo "FAILED: the backports source stayed after a failed install ($said)"
+  failures=$((failures + 1))
+else
+  echo "ok: the backports source went with the failed install"
+fi
 
 # An enabled deb822 entry, among others, serving the suite with its key.
 cat >"$apt_sources/sources.list.d/on.sources" <<'SOURCES'
