@@ -2,6 +2,7 @@
 // over Image1's place at the screen's DPI.
 #include "platform/com_win32.h"
 #include "tests/support/form_driver.h"
+#include "tests/support/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ int largest_channel_difference(DWORD a, DWORD b) {
 }
 
 TEST(Banner, TheProgramsPictureFillsImage1) {
+    if (desktop_is_scaled()) GTEST_SKIP() << "the screen shows the window scaled: its picture cannot be read";
     const platform::com_apartment apartment;
     const auto exe = from_host(QUILLON_PROGRAM_EXE);
     const platform::com_ptr<IPicture> picture = program_banner(exe);

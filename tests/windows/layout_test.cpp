@@ -183,6 +183,7 @@ TEST(Layout, EveryControlUsesTheMessageFont) {
     }
     // A button's caption has the size its letters have in that font. Inside
     // its edges, and with the focus elsewhere: no focus rectangle.
+    if (desktop_is_scaled()) GTEST_SKIP() << "the screen shows the window scaled: its letters cannot be read";
     driver.press_key(VK_TAB);
     ASSERT_TRUE(driver.wait_for_focus(driver.known_trojans()));
     for (const HWND button : {driver.check_button(), driver.remove_button()}) {
