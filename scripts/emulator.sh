@@ -247,12 +247,15 @@ ensure_32_bit_programs() {
   if [ ! -e "$binfmt_dir/register" ]; then
     as_root mount -t binfmt_misc binfmt_misc "$binfmt_dir" && mounted_here=yes
   fi
+  if [ ! -e "$binfmt_dir/register" ]; then
+    refuse_32_bit "binfmt_misc could not be mounted to register an emulator"
+    return 0
+  fi
   # F: the kernel opens the emulator now, so it works in any mount namespace.
-  if [ ! -e "$binfmt_dir/register" ] ||
-    ! refused=$(printf ':%s:M::%s:%s:%s:F' "$quillon_handler" "$i386_magic" "$i386_mask" "$qemu_i386" |
-      as_root tee "$binfmt_dir/register" 2>&1 >/dev/null); then
+  if ! refused=$(printf ':%s:M::%s:%s:%s:F' "$quillon_handler" "$i386_magic" "$i386_mask" "$qemu_i386" |
+    as_root tee "$binfmt_dir/register" 2>&1 >/dev/null); then
     [ -z "$mounted_here" ] || as_root umount "$binfmt_dir" || true
-    refuse_32_bit "binfmt_misc refused the emulator's handler: ${refused:-binfmt_misc could not be mounted}"
+    refuse_32_bit "binfmt_misc refused the emulator's handler: ${refused:-no reason given}"
     return 0
   fi
   rm -f "$runs_32_bit_answer"

@@ -64,6 +64,8 @@ void start_check_remove_and_close(const std::filesystem::path& exe) {
 
 std::wstring dll_name(const wchar_t* name) { return std::wstring(name) + L".dll"; }
 std::wstring mark_name(const wchar_t* name) { return std::wstring(name) + L".dll.loaded"; }
+// The stand-in DLL, copied under each name planted.
+std::filesystem::path stand_in_dll() { return program_directory() / L"quillon_planted_library.dll"; }
 
 // Whether the control, run as Quillon.exe from a folder that holds a
 // stand-in under that one name, loads it. The stand-in has none of the real
@@ -73,8 +75,7 @@ bool control_loads(const wchar_t* name) {
     const scoped_directory downloads(temporary_directory() / (L"Control-" + std::wstring(name)));
     const scoped_file program(downloads.path() / L"Quillon.exe",
                               program_directory() / L"quillon_unrestricted_program.exe");
-    const scoped_file plant(downloads.path() / dll_name(name),
-                            program_directory() / L"quillon_planted_library.dll");
+    const scoped_file plant(downloads.path() / dll_name(name), stand_in_dll());
     const auto mark = downloads.path() / mark_name(name);
     const scoped_process control(program.path());
     EXPECT_TRUE(control.started());
@@ -105,8 +106,7 @@ TEST(LibrarySearch, NoDllBesideTheProgramIsLoaded) {
     const scoped_file program(downloads.path() / L"Quillon.exe", from_host(QUILLON_PROGRAM_EXE));
     machine_setup planted;
     for (const wchar_t* name : names_loaded_after_start) {
-        planted.add<scoped_file>(downloads.path() / dll_name(name),
-                                 program_directory() / L"quillon_planted_library.dll");
+        planted.add<scoped_file>(downloads.path() / dll_name(name), stand_in_dll());
     }
     start_check_remove_and_close(program.path());
     for (const wchar_t* name : names_loaded_after_start) {
