@@ -1,17 +1,23 @@
 # The Windows side: the platform layer, the program and its resources.
 enable_language(RC)
 
-# Windows XP is the oldest system the program runs on: WINVER keeps the
-# structures the window hands to user32 at XP's sizes. _WIN32_WINNT says
-# Vista only because GCC 14's libstdc++ (win32 threads) declares its
-# condition variable, which <memory> reaches in C++20, for Vista's headers
-# alone; nothing here calls it, and a release image test fails on any import
-# newer than XP. UNICODE stays undefined on purpose: the file tests, the
-# deletion and the process record are the ANSI ones (PathFileExistsA,
-# DeleteFileA, PROCESSENTRY32 with its 260-byte szExeFile), converted at the
-# call; everything else names its W function explicitly.
+# Windows XP is the oldest system the program runs on: its headers declare
+# nothing XP lacks, so a call to a newer function does not compile, and
+# WINVER keeps the structures the window hands to user32 at XP's sizes. Only
+# GCC 13 and later with the win32 thread model get Vista's _WIN32_WINNT: their
+# libstdc++ declares its condition variable, which <memory> reaches in C++20,
+# for Vista's headers alone. Nothing here calls it, and a release image test
+# holds every import to a table of the first Windows that has it.
+# UNICODE stays undefined on purpose: the file tests, the deletion and the
+# process record are the ANSI ones (PathFileExistsA, DeleteFileA,
+# PROCESSENTRY32 with its 260-byte szExeFile), converted at the call;
+# everything else names its W function explicitly.
+set(quillon_windows_version 0x0501)
+if(quillon_mingw_threads STREQUAL "win32" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 13)
+  set(quillon_windows_version 0x0501)
+endif()
 set(quillon_windows_definitions
-  _WIN32_WINNT=0x0600 WINVER=0x0501 _WIN32_IE=0x0600
+  _WIN32_WINNT=${quillon_windows_version} WINVER=0x0501 _WIN32_IE=0x0600
   WIN32_LEAN_AND_MEAN NOMINMAX)
 
 # The platform layer, as the program ships it and the tests use it.

@@ -44,9 +44,20 @@ platform::unique_font message_font() {
     return platform::unique_font();
 }
 
+// A font's lfHeight; 0 where there is none.
+int height_of(HFONT font) {
+    LOGFONTW description{};
+    return font && ::GetObjectW(font, sizeof(description), &description) ? description.lfHeight : 0;
+}
+
 }  // namespace
 
-form1::form1(HINSTANCE instance) : instance_(instance), dpi_(current_dpi()) {}
+// The layout grows with the message font where the user has made text
+// bigger, as far as the window still fits the screen it opens on: past
+// that, the boxes scroll.
+form1::form1(HINSTANCE instance)
+    : instance_(instance), dpi_(current_dpi()), font_(message_font()),
+      scale_(fitting_scale(text_size_scale(height_of(font_.get()), dpi_), form_style, form_ex_style, dpi_)) {}
 
 form1::~form1() {
     if (window_) ::DestroyWindow(window_);
@@ -55,7 +66,7 @@ form1::~form1() {
 std::unique_ptr<form1> form1::create(HINSTANCE instance) {
     if (!register_class(instance, &form1::window_procedure)) return nullptr;
     std::unique_ptr<form1> form(new form1(instance));
-    const RECT placement = window_placement(form_style, form_ex_style, form->dpi_);
+    const RECT placement = window_placement(form_style, form_ex_style, form->dpi_, form->scale_);
     const HWND window = ::CreateWindowExW(
         form_ex_style, class_name, L"", form_style, placement.left, placement.top,
         placement.right - placement.left, placement.bottom - placement.top, nullptr, nullptr,
@@ -133,7 +144,7 @@ LRESULT form1::handle_message(UINT message, WPARAM w, LPARAM l) {
 
 HWND form1::add_control(const wchar_t* window_class, std::u16string_view text, DWORD style,
                         const twips_rect& where, int id) {
-    const RECT r = to_pixels(where, dpi_);
+    const RECT r = to_pixels(where, dpi_, scale_);
     const std::u16string terminated(text);
     const HWND control = ::CreateWindowExW(
         0, window_class, platform::wide(terminated), style, r.left, r.top, r.right - r.left,
@@ -144,7 +155,6 @@ HWND form1::add_control(const wchar_t* window_class, std::u16string_view text, D
 }
 
 void form1::on_create() {
-    font_ = message_font();
     text_box_brush_.reset(::CreateSolidBrush(text_box_background));
     banner_ = banner::load(instance_, QUILLON_BANNER_JPEG);
     ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);

@@ -1,6 +1,7 @@
 #include "window/layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace quillon::window {
 
@@ -14,13 +15,58 @@ screen_dpi current_dpi() {
     return dpi;
 }
 
-RECT to_pixels(const twips_rect& rect, const screen_dpi& dpi) {
-    const int left = to_pixels(rect.left, dpi.x);
-    const int top = to_pixels(rect.top, dpi.y);
-    return {left, top, left + to_pixels(rect.width, dpi.x), top + to_pixels(rect.height, dpi.y)};
+layout_scale text_size_scale(int font_height, const screen_dpi& dpi) {
+    // Windows keeps the message font by its character height (a negative
+    // lfHeight); a cell height, were one stored, is taken as it stands: a
+    // little more than the characters', never less.
+    const int design_height = ::MulDiv(9, dpi.y, 72);
+    const int height = std::abs(font_height);
+    if (design_height <= 0 || height <= design_height) return {};
+    return {height, design_height};
+}
+
+RECT to_pixels(const twips_rect& rect, const screen_dpi& dpi, const layout_scale& scale) {
+    const int left = to_pixels(rect.left, dpi.x, scale);
+    const int top = to_pixels(rect.top, dpi.y, scale);
+    return {left, top, left + to_pixels(rect.width, dpi.x, scale),
+            top + to_pixels(rect.height, dpi.y, scale)};
 }
 
 namespace {
+
+// The client area as designed, at the fixed place, at the scale.
+RECT client_placement(const screen_dpi& dpi, const layout_scale& scale) {
+    const int left = to_pixels(client_left_twips, dpi.x);
+    const int top = to_pixels(client_top_twips, dpi.y);
+    return {left, top, left + to_pixels(client_width_twips, dpi.x, scale),
+            top + to_pixels(client_height_twips, dpi.y, scale)};
+}
+
+// The work area of the monitor the window would open on; empty where
+// Windows cannot say.
+RECT work_area_for(const RECT& window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!::GetMonitorInfoW(::MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &monitor)) return {};
+    return monitor.rcWork;
+}
+
+bool smaller(const layout_scale& a, const layout_scale& b) {
+    return static_cast<long long>(a.numerator) * b.denominator <
+           static_cast<long long>(b.numerator) * a.denominator;
+}
+
+// The largest scale, up to the one given, at which the client area's
+// length at design size, at_one, grows to no more than room.
+layout_scale fit_length(layout_scale scale, int twips, int dpi, int room) {
+    const int at_one = to_pixels(twips, dpi);
+    if (at_one <= 0 || room <= at_one) return {};
+    const layout_scale fits{room, at_one};
+    if (smaller(fits, scale)) scale = fits;
+    // The two roundings may differ by a pixel: step down until it fits.
+    while (to_pixels(twips, dpi, scale) > room && smaller(layout_scale{}, scale)) --scale.numerator;
+    return scale;
+}
 
 // Shifts [low, high) into [min, max) where it fits; where it cannot fit,
 // its start goes to min so the caption stays reachable.
@@ -33,15 +79,29 @@ void shift_into(LONG& low, LONG& high, LONG min, LONG max) {
 
 }  // namespace
 
-RECT window_placement(DWORD style, DWORD ex_style, const screen_dpi& dpi) {
-    RECT rect = to_pixels(
-        {client_left_twips, client_top_twips, client_width_twips, client_height_twips}, dpi);
-    ::AdjustWindowRectEx(&rect, style, FALSE, ex_style);
+layout_scale fitting_scale(layout_scale wanted, DWORD style, DWORD ex_style, const screen_dpi& dpi) {
+    if (!smaller(layout_scale{}, wanted)) return {};
+    // The frame and caption keep their size whatever the client area's.
+    RECT frame{0, 0, 0, 0};
+    ::AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+    RECT window = client_placement(dpi, wanted);
+    ::AdjustWindowRectEx(&window, style, FALSE, ex_style);
+    const RECT work = work_area_for(window);
+    if (work.right <= work.left) return wanted;
+    const int frame_width = frame.right - frame.left;
+    const int frame_height = frame.bottom - frame.top;
+    const layout_scale by_width =
+        fit_length(wanted, client_width_twips, dpi.x, work.right - work.left - frame_width);
+    const layout_scale by_height =
+        fit_length(wanted, client_height_twips, dpi.y, work.bottom - work.top - frame_height);
+    return smaller(by_width, by_height) ? by_width : by_height;
+}
 
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    if (::GetMonitorInfoW(::MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        const RECT& work = monitor.rcWork;
+RECT window_placement(DWORD style, DWORD ex_style, const screen_dpi& dpi, const layout_scale& scale) {
+    RECT rect = client_placement(dpi, scale);
+    ::AdjustWindowRectEx(&rect, style, FALSE, ex_style);
+    const RECT work = work_area_for(rect);
+    if (work.right > work.left) {
         shift_into(rect.left, rect.right, work.left, work.right);
         shift_into(rect.top, rect.bottom, work.top, work.bottom);
     }

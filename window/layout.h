@@ -1,5 +1,5 @@
 // The window's design, in twips as it was drawn, and its conversion to
-// pixels at the screen's DPI.
+// pixels at the screen's DPI and the user's text size.
 #pragma once
 
 #include <windows.h>
@@ -32,12 +32,33 @@ struct screen_dpi {
 
 screen_dpi current_dpi();
 
-inline int to_pixels(int twips, int dpi) { return ::MulDiv(twips, dpi, twips_per_inch); }
-RECT to_pixels(const twips_rect& rect, const screen_dpi& dpi);
+// How much the layout grows with the user's text size: numerator over
+// denominator, never below 1. The design was drawn for a 9-point
+// user-interface font; where the user has made text bigger, every twip grows
+// by the same ratio as the font, the way dialog units grow with a dialog's
+// font, so that captions fit their buttons and boxes show as many lines.
+struct layout_scale {
+    int numerator = 1;
+    int denominator = 1;
+};
 
-// The window's outer rectangle for the fixed client position, moved just
-// enough to lie wholly inside the work area of the monitor it would open on
-// when it does not fit there as designed.
-RECT window_placement(DWORD style, DWORD ex_style, const screen_dpi& dpi);
+// The ratio of a font's character height in pixels (a font's lfHeight
+// taken as a height, whatever its sign) to the design's 9 point at the DPI;
+// 1:1 where the font is not taller.
+layout_scale text_size_scale(int font_height, const screen_dpi& dpi);
+
+inline int to_pixels(int twips, int dpi, const layout_scale& scale = {}) {
+    return ::MulDiv(twips, dpi * scale.numerator, twips_per_inch * scale.denominator);
+}
+RECT to_pixels(const twips_rect& rect, const screen_dpi& dpi, const layout_scale& scale = {});
+
+// The scale asked for, or the largest below it at which the whole window
+// still fits the work area of the monitor it opens on; never below 1.
+layout_scale fitting_scale(layout_scale wanted, DWORD style, DWORD ex_style, const screen_dpi& dpi);
+
+// The window's outer rectangle for the fixed client position, with the
+// client area at the scale, moved just enough to lie wholly inside the work
+// area of the monitor it would open on when it does not fit there as designed.
+RECT window_placement(DWORD style, DWORD ex_style, const screen_dpi& dpi, const layout_scale& scale);
 
 }  // namespace quillon::window

@@ -9,8 +9,8 @@
 namespace {
 
 __attribute__((constructor(101), no_stack_protector)) void start_process() {
-    quillon::window::restrict_library_search();
-    quillon::window::choose_stack_guard();
+    const bool search_restricted = quillon::window::restrict_library_search();
+    quillon::window::choose_stack_guard(search_restricted);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace {
 
 constexpr UINT stack_buffer_overrun = 0xC0000409;  // STATUS_STACK_BUFFER_OVERRUN
@@ -23,14 +25,16 @@ constexpr std::uintptr_t built_in_guard = static_cast<std::uintptr_t>(0x2B992DDF
 
 bool usable_guard(std::uintptr_t guard) { return guard != 0 && guard != built_in_guard; }
 
-// RtlGenRandom, as advapi32 calls it. It is looked up, not imported: from
-// Windows 7 on advapi32 forwards it to cryptbase, not a KnownDLL, which the
-// loader would otherwise take from the exe's folder before the program runs.
-bool random_guard(std::uintptr_t& guard) {
-    const quillon::platform::unique_module advapi32(::LoadLibraryW(L"advapi32.dll"));
-    const auto generate = quillon::window::find_function<BOOLEAN(WINAPI*)(PVOID, ULONG)>(
-        advapi32.get(), "SystemFunction036");
-    return generate && generate(&guard, sizeof(guard)) && usable_guard(guard);
+// The full path of a file in System32 (SysWOW64 for a 32-bit program on
+// 64-bit Windows, by the file system's redirection); false where it would
+// not fit.
+bool system32_path(std::wstring_view file, wchar_t (&path)[MAX_PATH]) {
+    const UINT length = ::GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length + 1 + file.size() >= MAX_PATH) return false;
+    path[length] = L'\\';
+    file.copy(path + length + 1, file.size());
+    path[length + 1 + file.size()] = L'\0';
+    return true;
 }
 
 }  // namespace
@@ -73,9 +77,30 @@ std::uintptr_t mixed_stack_guard() {
     return guard;
 }
 
-void choose_stack_guard() {
-    std::uintptr_t chosen = 0;
-    if (!random_guard(chosen)) chosen = mixed_stack_guard();
+// RtlGenRandom (advapi32's SystemFunction036) is forwarded out of the
+// KnownDLLs, to cryptbase (library_search.h): it is looked up, never
+// imported, and where the search still starts in the exe's folder, only
+// once cryptbase is loaded by its full System32 path, so that the forwarder
+// finds it loaded. Where System32 has none (XP and Vista, whose advapi32
+// holds the function itself), the mix is taken instead.
+std::uintptr_t random_stack_guard(bool search_restricted) {
+    platform::unique_module forward_target;
+    if (!search_restricted) {
+        wchar_t path[MAX_PATH];
+        if (!system32_path(L"cryptbase.dll", path)) return 0;
+        forward_target.reset(::LoadLibraryW(path));
+        if (!forward_target) return 0;
+    }
+    const platform::unique_module advapi32(::LoadLibraryW(L"advapi32.dll"));
+    const auto generate = find_function<BOOLEAN(WINAPI*)(PVOID, ULONG)>(advapi32.get(), "SystemFunction036");
+    std::uintptr_t guard = 0;
+    if (!generate || !generate(&guard, sizeof(guard)) || !usable_guard(guard)) return 0;
+    return guard;
+}
+
+void choose_stack_guard(bool search_restricted) {
+    std::uintptr_t chosen = random_stack_guard(search_restricted);
+    if (chosen == 0) chosen = mixed_stack_guard();
     __stack_chk_guard = chosen;
 }
 

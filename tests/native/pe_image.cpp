@@ -69,6 +69,7 @@ std::optional<pe_summary> read_pe(const std::vector<unsigned char>& image) {
     const std::size_t directories = optional + (summary.pe32_plus ? 112 : 96);
     const std::uint32_t import_rva = in.u32(directories + 1 * 8);
     summary.relocations_size = in.u32(directories + 5 * 8 + 4);
+    summary.delay_imports_rva = in.u32(directories + 13 * 8);
     summary.delay_imports_size = in.u32(directories + 13 * 8 + 4);
 
     std::vector<section> sections;

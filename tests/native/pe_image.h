@@ -22,7 +22,8 @@ struct pe_summary {
     bool pe32_plus = false;
     std::uint16_t dll_characteristics = 0;  // IMAGE_DLLCHARACTERISTICS_...
     std::uint32_t relocations_size = 0;     // of the base relocation table
-    std::uint32_t delay_imports_size = 0;   // of the delay-load import table
+    std::uint32_t delay_imports_rva = 0;    // of the delay-load import table
+    std::uint32_t delay_imports_size = 0;
     std::uint16_t subsystem = 0;
     std::uint16_t subsystem_major = 0;
     std::uint16_t subsystem_minor = 0;

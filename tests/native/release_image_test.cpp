@@ -1,5 +1,6 @@
 // The 32-bit release exe as Windows XP's loader sees it, and the hardening
 // that it and its 64-bit twin carry.
+#include "imported_functions.h"
 #include "pe_image.h"
 
 #include <gtest/gtest.h>
@@ -44,29 +45,6 @@ TEST(ReleaseImage, IsA32BitGuiProgramForWindowsXp) {
     EXPECT_EQ(image.subsystem_major, 5);
     EXPECT_EQ(image.subsystem_minor, 1);
     EXPECT_LE(image.os_major * 100 + image.os_minor, 501);
-}
-
-TEST(ReleaseImage, ImportsNothingWindowsXpLacks) {
-    // Functions newer than XP that toolchain runtimes are known to reach for.
-    const std::set<std::string> newer_than_xp = {
-        "GetTickCount64", "InitializeConditionVariable", "WakeConditionVariable",
-        "WakeAllConditionVariable", "SleepConditionVariableCS", "SleepConditionVariableSRW",
-        "InitializeSRWLock", "AcquireSRWLockExclusive", "AcquireSRWLockShared",
-        "ReleaseSRWLockExclusive", "ReleaseSRWLockShared", "TryAcquireSRWLockExclusive",
-        "InitOnceExecuteOnce", "InitOnceBeginInitialize", "InitOnceComplete", "FlsAlloc",
-        "FlsFree", "FlsGetValue", "FlsSetValue", "InitializeCriticalSectionEx",
-        "CreateEventExW", "CreateMutexExW", "CreateSemaphoreExW", "GetFileInformationByHandleEx",
-        "SetFileInformationByHandle", "GetFinalPathNameByHandleW", "CreateSymbolicLinkW",
-        "CompareStringEx", "LCMapStringEx", "GetLocaleInfoEx", "GetUserDefaultLocaleName",
-        "GetSystemTimePreciseAsFileTime", "GetCurrentProcessorNumber",
-        "QueryFullProcessImageNameW", "RegDeleteTreeW", "RegGetValueW", "RegSetKeyValueW",
-        "SetThreadDescription", "SetProcessDPIAware", "SetProcessDpiAwareness",
-        "SetProcessDpiAwarenessContext", "GetDpiForWindow", "GetDpiForSystem",
-        "SystemParametersInfoForDpi", "AdjustWindowRectExForDpi", "GetSystemMetricsForDpi",
-        "TaskDialog", "TaskDialogIndirect", "SHGetKnownFolderPath", "K32EnumProcesses"};
-    for (const auto& [dll, function] : release_image().imports) {
-        EXPECT_FALSE(newer_than_xp.contains(function)) << dll << "!" << function;
-    }
 }
 
 TEST(ReleaseImage, CarriesNoCppExceptionRuntime) {
@@ -153,9 +131,11 @@ TEST(ReleaseImage, TheHandlerScanFindsEachForm) {
 struct build {
     const char* name;
     const char* exe;
+    const char* link_map;
     bool is_64_bit;
 };
-const build builds[] = {{"release", QUILLON_RELEASE_EXE, false}, {"twin", QUILLON_TWIN_EXE, true}};
+const build builds[] = {{"release", QUILLON_RELEASE_EXE, QUILLON_RELEASE_MAP, false},
+                        {"twin", QUILLON_TWIN_EXE, QUILLON_TWIN_MAP, true}};
 void PrintTo(const build& b, std::ostream* out) { *out << b.name; }
 
 class Image : public ::testing::TestWithParam<build> {};
@@ -204,39 +184,113 @@ TEST_P(Image, ImportsOnlyKnownDlls) {
     }
 }
 
-// Functions that a KnownDLL exports only as forwarders into a DLL that is
-// not one (public dumps of Windows 7 to 11's export tables). The loader
-// resolves a forwarder while it binds the exe's imports, before the program
-// runs, through the ordinary search: from the exe's folder first. Such a
-// function is looked up once the search is restricted, never imported.
-TEST_P(Image, ImportsNoFunctionForwardedOutOfTheKnownDlls) {
-    const struct {
-        const char* dll;
-        const char* function;
-        const char* forwarded_to;
-    } forwarded[] = {
-        {"advapi32.dll", "SystemFunction035", "cryptsp"},
-        {"advapi32.dll", "SystemFunction036", "cryptbase"},  // RtlGenRandom
-        {"advapi32.dll", "SystemFunction040", "cryptbase"},  // RtlEncryptMemory
-        {"advapi32.dll", "SystemFunction041", "cryptbase"},  // RtlDecryptMemory
-        {"advapi32.dll", "CryptAcquireContextA", "cryptsp"},
-        {"advapi32.dll", "CryptAcquireContextW", "cryptsp"},
-        {"advapi32.dll", "CryptGenRandom", "cryptsp"},
-        {"advapi32.dll", "CryptReleaseContext", "cryptsp"},
-    };
-    for (const auto& [dll, function] : image_of(GetParam().exe).imports) {
-        for (const auto& f : forwarded) {
-            EXPECT_FALSE(lower(dll) == f.dll && function == f.function)
-                << dll << "!" << function << " is forwarded to " << f.forwarded_to;
+// What is wrong with each import by the table of imported functions: no
+// row, a row newer than Windows XP, a forward out of the KnownDLLs. Empty
+// when nothing is.
+std::vector<std::string> import_rule_breaks(const std::vector<std::pair<std::string, std::string>>& imports) {
+    std::vector<std::string> breaks;
+    for (const auto& [dll, function] : imports) {
+        const std::string name = dll + "!" + function;
+        for (const forwarded_family& family : forwarded_out_of_the_known_dlls) {
+            if (lower(dll) == family.dll && function.starts_with(family.prefix)) {
+                breaks.push_back(name + ": forwarded to " + std::string(family.forwarded_to) +
+                                 ", out of the KnownDLLs; look it up after restricting the search");
+            }
+        }
+        const auto row = std::ranges::find_if(imported_functions, [&](const imported_function& f) {
+            return f.dll == lower(dll) && f.function == function;
+        });
+        if (row == std::end(imported_functions)) {
+            breaks.push_back(name + ": no row; add one to tests/native/imported_functions.h from the "
+                                    "platform's documentation, or do without it");
+            continue;
+        }
+        if (row->since > windows_xp) {
+            breaks.push_back(name + ": Windows XP lacks it; look it up with GetProcAddress instead");
+        }
+        const bool loaded_with_its_dll =
+            row->forwarded_to.empty() ||
+            std::ranges::find(loaded_with_the_known_dlls, row->forwarded_to) != std::end(loaded_with_the_known_dlls);
+        if (!loaded_with_its_dll) {
+            breaks.push_back(name + ": forwarded to " + std::string(row->forwarded_to) +
+                             ", out of the KnownDLLs; look it up after restricting the search");
         }
     }
+    return breaks;
+}
+
+// Every import has its row, Windows XP has it, and none loads a DLL from the
+// exe's folder while the imports are bound: a forwarder out of a KnownDLL is
+// resolved then, through the ordinary search (window/library_search.h).
+TEST_P(Image, ImportsOnlyFunctionsOfTheTable) {
+    const pe_summary image = image_of(GetParam().exe);
+    EXPECT_FALSE(image.imports.empty());
+    EXPECT_EQ(import_rule_breaks(image.imports), std::vector<std::string>{});
+}
+
+// The rule finds each way an import can break it, by the names of real
+// functions: a Vista one, one no row names, and forwarded ones.
+TEST(ImportRule, FindsEachBreak) {
+    const std::vector<std::pair<std::string, std::string>> imports = {
+        {"KERNEL32.dll", "GetTickCount"},
+        {"KERNEL32.dll", "QueryFullProcessImageNameA"},
+        {"ADVAPI32.dll", "CryptGenRandom"},
+        {"ADVAPI32.dll", "SystemFunction036"},
+    };
+    const std::vector<std::string> expected = {
+        "KERNEL32.dll!QueryFullProcessImageNameA: no row; add one to tests/native/imported_functions.h "
+        "from the platform's documentation, or do without it",
+        "ADVAPI32.dll!CryptGenRandom: forwarded to cryptsp, out of the KnownDLLs; look it up after "
+        "restricting the search",
+        "ADVAPI32.dll!CryptGenRandom: no row; add one to tests/native/imported_functions.h from the "
+        "platform's documentation, or do without it",
+        "ADVAPI32.dll!SystemFunction036: forwarded to cryptbase, cryptsp, out of the KnownDLLs; look it "
+        "up after restricting the search",
+        "ADVAPI32.dll!SystemFunction036: no row; add one to tests/native/imported_functions.h from the "
+        "platform's documentation, or do without it",
+    };
+    EXPECT_EQ(import_rule_breaks(imports), expected);
+}
+
+// The table itself: no row may be newer than XP or forward out of the
+// KnownDLLs, whether a build imports it today or not.
+TEST(ImportRule, EveryRowOfTheTableKeepsIt) {
+    std::vector<std::pair<std::string, std::string>> every_row;
+    for (const imported_function& f : imported_functions) every_row.emplace_back(f.dll, f.function);
+    EXPECT_EQ(import_rule_breaks(every_row), std::vector<std::string>{});
+}
+
+// What says that a program delay-loads a DLL: its delay-import directory,
+// or, where this linker leaves that empty (binutils links dlltool's
+// delay-load libraries with a directory of 0, 0, and the DLL in no import
+// table), the descriptors and the helper its link map lists.
+std::vector<std::string> delay_load_signs(const pe_summary& image, const char* link_map) {
+    std::vector<std::string> signs;
+    if (image.delay_imports_rva != 0 || image.delay_imports_size != 0) {
+        signs.push_back("a delay-import directory");
+    }
+    std::ifstream map(link_map);
+    if (!map) ADD_FAILURE() << "no link map: " << link_map;
+    for (std::string line; std::getline(map, line);) {
+        for (const std::string_view sign : {"DELAY_IMPORT_DESCRIPTOR_", "__delayLoadHelper2"}) {
+            if (line.find(sign) != std::string::npos) signs.push_back(line);
+        }
+    }
+    return signs;
 }
 
 // A delay-loaded DLL would be loaded when first called, through whatever
 // search is in force then: the program loads its DLLs itself, after the
 // restriction.
 TEST_P(Image, DelayLoadsNothing) {
-    EXPECT_EQ(image_of(GetParam().exe).delay_imports_size, 0u);
+    EXPECT_EQ(delay_load_signs(image_of(GetParam().exe), GetParam().link_map), std::vector<std::string>{});
+}
+
+// The control: a tiny program linked with one delay-loaded DLL, by the same
+// linker: the detector must see it.
+TEST(DelayLoadDetector, SeesTheControlsDelayLoadedDll) {
+    const pe_summary control = image_of(QUILLON_DELAY_LOAD_CONTROL_EXE);
+    EXPECT_FALSE(delay_load_signs(control, QUILLON_DELAY_LOAD_CONTROL_MAP).empty());
 }
 
 // Nothing of the day or the folder it was built in.

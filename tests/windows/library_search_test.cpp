@@ -18,7 +18,7 @@
 // delay-loads msimg32.dll through the search path the process started with,
 // which SetDefaultDllDirectories does not change in Wine 8 (on Windows it
 // does). And cryptbase, as Wine's advapi32 implements RtlGenRandom itself
-// rather than forwarding it there: an image test guards that door.
+// rather than forwarding it there (window/library_search.h).
 #include "tests/support/click_outcomes.h"
 #include "tests/support/log_texts.h"
 #include "tests/support/trojan_traces.h"

@@ -2,7 +2,9 @@
 // its stack guard): runs into the failure its argument names, the way the
 // program would; "guard" ends with the stack guard it was given as exit code,
 // "fallback" with one the guard's fallback mixes, as where no generator
-// answers.
+// answers; "restricted" and "unrestricted" with the system generator's
+// guard as the program reaches it with the DLL search restricted or not (0
+// where it gives none).
 #include "window/stack_guard.h"
 
 #include <windows.h>
@@ -42,6 +44,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
         return static_cast<int>(__stack_chk_guard & 0x7FFFFFFF);
     } else if (std::strcmp(command_line, "fallback") == 0) {
         return static_cast<int>(quillon::window::mixed_stack_guard() & 0x7FFFFFFF);
+    } else if (std::strcmp(command_line, "restricted") == 0) {
+        return static_cast<int>(quillon::window::random_stack_guard(true) & 0x7FFFFFFF);
+    } else if (std::strcmp(command_line, "unrestricted") == 0) {
+        return static_cast<int>(quillon::window::random_stack_guard(false) & 0x7FFFFFFF);
     }
     return 0;
 }
