@@ -3,6 +3,7 @@
 #include "tests/support/form_driver.h"
 #include "tests/support/log_texts.h"
 #include "tests/support/screen.h"
+#include "tests/support/text_size.h"
 
 #include <gtest/gtest.h>
 
@@ -110,18 +111,6 @@ TEST(Layout, ControlsInTabOrderWithTheirPlaceTextAndStyle) {
     EXPECT_EQ(child, nullptr);  // nothing else
 }
 
-// The system's message font as the program sees it: at the DPI it runs at.
-platform::unique_font message_font() {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    const HDC screen = ::GetDC(nullptr);
-    const int own_dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    metrics.lfMessageFont.lfHeight = ::MulDiv(metrics.lfMessageFont.lfHeight, test_dpi(), own_dpi);
-    return platform::unique_font(::CreateFontIndirectW(&metrics.lfMessageFont));
-}
-
 // The size of the ink of a text: where pixels are dark, on the screen under
 // a control's client area, or drawn here in a font on white.
 SIZE ink_size(const std::vector<DWORD>& pixels, LONG width) {
@@ -163,7 +152,7 @@ LONG line_height_of(HFONT font) {
 // answers WM_GETFONT from another process with nothing, so the font is seen
 // where the user sees it: in the lines and the letters.)
 TEST(Layout, EveryControlUsesTheMessageFont) {
-    const platform::unique_font font = message_font();
+    const platform::unique_font font = scoped_text_size::message_font();
     ASSERT_TRUE(font);
     form_driver driver(program());
     ASSERT_TRUE(driver.form());

@@ -115,6 +115,49 @@ TEST(LibrarySearch, NoDllBesideTheProgramIsLoaded) {
     }
 }
 
+// The exit code of a program that ends by itself; 0 when it does not.
+DWORD exit_code_of(const std::filesystem::path& exe, const wchar_t* argument) {
+    const scoped_process process(exe, std::nullopt, argument);
+    if (!process.started() || !process.ends_within(form_driver::patience_ms)) {
+        ADD_FAILURE() << "did not start and end: " << exe.string();
+        return 0;
+    }
+    DWORD exit_code = 0;
+    ::GetExitCodeProcess(process.handle(), &exit_code);
+    return exit_code;
+}
+
+// The stack guard's generator where the search cannot be restricted (XP,
+// Vista and 7 without KB2533623): advapi32's forwarder would load cryptbase
+// from the exe's folder first, so the program loads it from System32 by its
+// full path before looking the generator up. Wine has no cryptbase: a
+// stand-in goes into System32, and another beside the probe, which puts the
+// exe's folder back at the head of the search first. Its control, loading
+// cryptbase by name in that search, takes the one beside it.
+TEST(LibrarySearch, TheGuardsGeneratorComesFromSystem32WhereTheSearchIsNotRestricted) {
+    wchar_t system[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::filesystem::path system32(std::wstring(system, length));
+    const scoped_file in_system32(system32 / L"cryptbase.dll", stand_in_dll());
+    const scoped_directory downloads(temporary_directory() / L"Guard");
+    const scoped_file probe(downloads.path() / L"Quillon.exe",
+                            program_directory() / L"quillon_quiet_failure_probe.exe");
+    const scoped_file plant(downloads.path() / L"cryptbase.dll", stand_in_dll());
+    const auto beside = downloads.path() / L"cryptbase.dll.loaded";
+    const auto from_system32 = system32 / L"cryptbase.dll.loaded";
+
+    EXPECT_EQ(exit_code_of(probe.path(), L"by-name"), 1u);
+    ASSERT_TRUE(std::filesystem::exists(beside)) << "the control did not load the planted cryptbase";
+    std::filesystem::remove(beside);
+
+    EXPECT_NE(exit_code_of(probe.path(), L"unrestricted"), 0u) << "no guard from the generator";
+    EXPECT_FALSE(std::filesystem::exists(beside)) << "loaded " << beside.string();
+    EXPECT_TRUE(std::filesystem::exists(from_system32)) << "cryptbase not loaded from System32";
+    std::error_code ignored;
+    std::filesystem::remove(from_system32, ignored);
+}
+
 // The path of the module of that file name in the process, or empty.
 std::filesystem::path loaded_module(HANDLE process, std::wstring_view file_name) {
     HMODULE modules[512];

@@ -2,9 +2,13 @@
 // its stack guard): runs into the failure its argument names, the way the
 // program would; "guard" ends with the stack guard it was given as exit code,
 // "fallback" with one the guard's fallback mixes, as where no generator
-// answers; "restricted" and "unrestricted" with the system generator's
-// guard as the program reaches it with the DLL search restricted or not (0
-// where it gives none).
+// answers; "restricted" with the system generator's guard as the program
+// reaches it after restricting the DLL search (0 where it gives none).
+// "unrestricted" first puts the exe's folder back at the head of the search,
+// as on a Windows where it cannot be restricted, then ends with the guard
+// as the program reaches it there; "by-name", its control, loads the
+// generator's DLL by its name in that search instead, ending with 1 when it
+// loads.
 #include "window/stack_guard.h"
 
 #include <windows.h>
@@ -24,6 +28,15 @@ __attribute__((noinline)) void overrun(std::size_t count) {
     char buffer[8];
     volatile char* const write = buffer;
     for (std::size_t i = 0; i < count; ++i) write[i] = 'x';
+}
+
+// The search as it is where SetDefaultDllDirectories cannot restrict it: the
+// exe's folder first.
+void search_the_exe_folder_first() {
+    constexpr DWORD load_library_search_default_dirs = 0x00001000;
+    const auto set_default = reinterpret_cast<BOOL(WINAPI*)(DWORD)>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (set_default) set_default(load_library_search_default_dirs);
 }
 
 }  // namespace
@@ -47,7 +60,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
     } else if (std::strcmp(command_line, "restricted") == 0) {
         return static_cast<int>(quillon::window::random_stack_guard(true) & 0x7FFFFFFF);
     } else if (std::strcmp(command_line, "unrestricted") == 0) {
+        search_the_exe_folder_first();
         return static_cast<int>(quillon::window::random_stack_guard(false) & 0x7FFFFFFF);
+    } else if (std::strcmp(command_line, "by-name") == 0) {
+        search_the_exe_folder_first();
+        return ::LoadLibraryW(L"cryptbase.dll") ? 1 : 0;
     }
     return 0;
 }

@@ -177,13 +177,12 @@ TEST(QuietFailure, EndsTheProgramAtOnceWithItsExitCode) {
 }
 
 // The guard is chosen anew at each start, not the one built in: from the
-// system's generator, reached with the DLL search restricted or, where it
-// cannot be, through the generator's DLL loaded from System32 first; and
-// where none answers, from the mix of the time, the counters, the process
-// and the stack.
+// system's generator, reached with the DLL search restricted, and where none
+// answers, from the mix of the time, the counters, the process and the stack.
+// (Where the search cannot be restricted: the library search suite.)
 TEST(QuietFailure, TheStackGuardDiffersFromStartToStart) {
     const DWORD built_in = 0x223249D6;  // the low 31 bits of the value in the image
-    for (const wchar_t* guard : {L"guard", L"restricted", L"unrestricted", L"fallback"}) {
+    for (const wchar_t* guard : {L"guard", L"restricted", L"fallback"}) {
         SCOPED_TRACE(std::filesystem::path(guard).string());
         const DWORD first = probe_exit_code(guard);
         const DWORD second = probe_exit_code(guard);

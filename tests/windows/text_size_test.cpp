@@ -1,0 +1,129 @@
+// The window at the text sizes a user can choose (Windows' "make text
+// bigger", up to 225 %): set before the program starts, put back after.
+// Every caption fits its button and the boxes show as many lines as at the
+// default size, inside the work area; where the screen is too small for that,
+// the log still shows its last line after a find.
+#include "tests/support/click_outcomes.h"
+#include "tests/support/form_driver.h"
+#include "tests/support/log_texts.h"
+#include "tests/support/screen.h"
+#include "tests/support/text_size.h"
+#include "tests/support/trojan_traces.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::testing {
+namespace {
+
+std::filesystem::path program() { return from_host(QUILLON_PROGRAM_EXE); }
+
+// A box's line height, from where its first two lines start; 0 when the
+// program does not answer.
+int line_height_in(HWND box) {
+    const auto first = form_driver::send(box, EM_POSFROMCHAR, 0);
+    const auto second_line = form_driver::send(box, EM_LINEINDEX, 1);
+    if (!first || !second_line) return 0;
+    const auto second = form_driver::send(box, EM_POSFROMCHAR, static_cast<WPARAM>(*second_line));
+    if (!second) return 0;
+    return static_cast<short>(HIWORD(*second)) - static_cast<short>(HIWORD(*first));
+}
+
+// How many whole lines a box shows, from its first line's top to its
+// bottom, before it is scrolled.
+int whole_lines_in(HWND box) {
+    const int line_height = line_height_in(box);
+    const auto first = form_driver::send(box, EM_POSFROMCHAR, 0);
+    if (line_height <= 0 || !first) return 0;
+    RECT client{};
+    ::GetClientRect(box, &client);
+    return (client.bottom - static_cast<short>(HIWORD(*first))) / line_height;
+}
+
+// A screenshot's name, with the screen and DPI this entry runs at.
+std::string screen_name(const std::string& name) {
+    return name + "_" + std::to_string(::GetSystemMetrics(SM_CXSCREEN)) + "_" +
+           std::to_string(test_dpi()) + "dpi";
+}
+
+SIZE text_extent(HFONT font, const std::wstring& text) {
+    const HDC screen = ::GetDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(screen, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(screen, old);
+    ::ReleaseDC(nullptr, screen);
+    return size;
+}
+
+TEST(TextSize, EveryCaptionFitsAndTheBoxesShowTheirLines) {
+    int lines_at_default = 0;
+    for (const int percent : {100, 150, 225}) {
+        SCOPED_TRACE(std::to_string(percent) + " %");
+        const scoped_text_size text_size(percent);
+        const platform::unique_font font = scoped_text_size::message_font();
+        ASSERT_TRUE(font);
+        const form_driver driver(program());
+        ASSERT_TRUE(driver.form());
+
+        // Inside its edges: two pixels of frame and two of the focus
+        // rectangle's gap on each side.
+        for (const HWND button : {driver.check_button(), driver.remove_button()}) {
+            const std::wstring caption = form_driver::text(button);
+            const SIZE needed = text_extent(font.get(), caption);
+            RECT client{};
+            ::GetClientRect(button, &client);
+            EXPECT_LE(needed.cx + 8, client.right) << caption << ": " << needed.cx << " wide";
+            EXPECT_LE(needed.cy + 4, client.bottom) << caption << ": " << needed.cy << " high";
+        }
+
+        const int lines = whole_lines_in(driver.known_trojans());
+        if (percent == 100) lines_at_default = lines;
+        EXPECT_GE(lines, lines_at_default);
+        EXPECT_GT(lines, 0);
+
+        RECT outer{};
+        ::GetWindowRect(driver.form(), &outer);
+        RECT work{};
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_GE(outer.left, work.left);
+        EXPECT_GE(outer.top, work.top);
+        EXPECT_LE(outer.right, work.right);
+        EXPECT_LE(outer.bottom, work.bottom);
+        driver.save_screenshot(screenshot_path(screen_name("text_size_" + std::to_string(percent))));
+    }
+}
+
+// On a screen too small for the window at the largest text, the layout
+// grows only as far as the screen allows, and the log is longer than its
+// box after a find: it shows its last line.
+TEST(LargeTextOnASmallScreen, AfterAFindTheLogShowsItsLastLine) {
+    const scoped_text_size text_size(225);
+    const platform::unique_font font = scoped_text_size::message_font();
+    machine_setup setup;
+    plant_pirate_image(setup);
+    form_driver driver(program());
+    ASSERT_TRUE(driver.form());
+    driver.click(driver.check_button());
+    ASSERT_TRUE(driver.wait_for_log(log_texts::pirate_found));
+
+    const HWND log = driver.log_box();
+    const int line_height = line_height_in(driver.known_trojans());
+    ASSERT_GT(line_height, 0);
+    const auto line_count = form_driver::send(log, EM_GETLINECOUNT);
+    ASSERT_TRUE(line_count);
+    RECT client{};
+    ::GetClientRect(log, &client);
+    ASSERT_GT(*line_count * line_height, client.bottom) << "the log fits its box: nothing to scroll";
+
+    const auto last_line = form_driver::send(log, EM_LINEINDEX, static_cast<WPARAM>(*line_count - 1));
+    ASSERT_TRUE(last_line);
+    const auto last = form_driver::send(log, EM_POSFROMCHAR, static_cast<WPARAM>(*last_line));
+    ASSERT_TRUE(last);
+    const int top = static_cast<short>(HIWORD(*last));
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + line_height, client.bottom);
+    driver.save_screenshot(screenshot_path(screen_name("large_text")));
+}
+
+}  // namespace
+}  // namespace quillon::testing
