@@ -6,13 +6,20 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Every Debian package the project uses, compilers and test tools included.
 # wine32 comes from the i386 architecture; whether this machine's kernel can
 # run it is found out afterwards (can_run_32_bit, in emulator.sh).
-quillon_packages=(
-  cmake make g++ googletest valgrind
+quillon_build_packages=(
+  cmake make g++ python3
   gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-  wine wine64 wine32:i386 xvfb xauth x11-utils xdotool fonts-wqy-microhei locales imagemagick python3
 )
+quillon_packages=(
+  "${quillon_build_packages[@]}" googletest valgrind
+  wine wine64 wine32:i386 xvfb xauth x11-utils xdotool fonts-wqy-microhei locales imagemagick
+)
+# Signing a release (scripts/sign, scripts/verify-release) and its tests,
+# which sign with a key on a software token (SoftHSM) through PKCS#11.
+quillon_signing_packages=(osslsigncode openssl libengine-pkcs11-openssl)
+quillon_signing_test_packages=("${quillon_signing_packages[@]}" softhsm2)
 
 # The loaders, named explicitly: the plain "wine" wrapper runs the 32-bit
 # one whenever wine32 is installed, which fails where 32-bit code cannot run.
@@ -41,22 +48,24 @@ as_root() {
   fi
 }
 
-# Installs the packages that are missing (and the i386 architecture and the
-# zh_CN locale they need). Without root nothing is changed: it says what
-# is missing and fails, as nothing can be built without it.
+# Installs the packages named (all of quillon_packages when none is) that
+# are missing, and the i386 architecture and the zh_CN locale where Wine is
+# among them. Without root nothing is changed: it says what is missing and
+# fails, as nothing can be built without it.
 ensure_packages() {
-  local packages=() missing=() need_i386="" need_locale=""
-  for package in "${quillon_packages[@]}"; do
+  local wanted=("$@") packages=() missing=() need_i386="" need_locale=""
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${quillon_packages[@]}")
+  for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       packages+=("$package")
   done
   missing=("${packages[@]}")
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [[ " ${wanted[*]} " == *:i386\ * ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     need_i386=yes
     missing+=("(the i386 architecture)")
   fi
   # Wine takes its ANSI code page from the locale: 936 needs zh_CN.
-  if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  if [[ " ${wanted[*]} " == *" wine "* ]] && ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
     need_locale=yes
     missing+=("(the zh_CN.UTF-8 locale)")
   fi
@@ -76,6 +85,21 @@ ensure_packages() {
     grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
     as_root locale-gen >/dev/null
   fi
+}
+
+# The OpenSSL engine through which osslsigncode reaches a PKCS#11 token.
+pkcs11_engine() {
+  echo "$(openssl version -e | sed -n 's/^ENGINESDIR: "\(.*\)"$/\1/p')/pkcs11.so"
+}
+
+# Whose toolchain a binutils version (MAJOR.MINOR, as a PE header records
+# it) is.
+toolchain_of() {
+  case $1 in
+    2.40) echo "Debian 12's: MinGW-w64 GCC 12, binutils 2.40" ;;
+    2.44) echo "Debian 13's: MinGW-w64 GCC 14, binutils 2.44" ;;
+    *) echo "a toolchain neither Debian 12 nor 13 has" ;;
+  esac
 }
 
 build_all() {

@@ -66,8 +66,12 @@ std::optional<pe_summary> read_pe(const std::vector<unsigned char>& image) {
     summary.subsystem_minor = in.u16(optional + 50);
     summary.subsystem = in.u16(optional + 68);
     summary.dll_characteristics = in.u16(optional + 70);
+    summary.checksum_offset = optional + 64;
+    summary.checksum = in.u32(summary.checksum_offset);
     const std::size_t directories = optional + (summary.pe32_plus ? 112 : 96);
     const std::uint32_t import_rva = in.u32(directories + 1 * 8);
+    summary.certificates_offset = in.u32(directories + 4 * 8);  // a file offset, not an RVA
+    summary.certificates_size = in.u32(directories + 4 * 8 + 4);
     summary.relocations_size = in.u32(directories + 5 * 8 + 4);
     summary.delay_imports_rva = in.u32(directories + 13 * 8);
     summary.delay_imports_size = in.u32(directories + 13 * 8 + 4);
@@ -106,6 +110,18 @@ std::optional<pe_summary> read_pe(const std::vector<unsigned char>& image) {
         }
     }
     return summary;
+}
+
+std::uint32_t pe_checksum(const std::vector<unsigned char>& image, std::size_t checksum_offset) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < image.size(); i += 2) {
+        if (i == checksum_offset || i == checksum_offset + 2) continue;
+        const std::uint32_t high = i + 1 < image.size() ? image[i + 1] : 0;
+        sum += image[i] | high << 8;
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint32_t>(sum + image.size());
 }
 
 }  // namespace quillon::testing

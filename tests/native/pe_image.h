@@ -1,6 +1,7 @@
 // Just enough of the PE format to check what a Windows exe needs to load.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ struct pe_summary {
     std::uint16_t characteristics = 0;      // IMAGE_FILE_...
     bool pe32_plus = false;
     std::uint16_t dll_characteristics = 0;  // IMAGE_DLLCHARACTERISTICS_...
+    std::uint32_t checksum = 0;
+    std::size_t checksum_offset = 0;         // in the file
+    std::uint32_t certificates_offset = 0;  // the Authenticode signature's table, at the file's end
+    std::uint32_t certificates_size = 0;
     std::uint32_t relocations_size = 0;     // of the base relocation table
     std::uint32_t delay_imports_rva = 0;    // of the delay-load import table
     std::uint32_t delay_imports_size = 0;
@@ -36,5 +41,9 @@ struct pe_summary {
 
 // Empty when the bytes are not a PE image this reader understands.
 std::optional<pe_summary> read_pe(const std::vector<unsigned char>& image);
+
+// The image's checksum as Windows computes it: its 16-bit words added with
+// their carries, the checksum itself left out, plus its length.
+std::uint32_t pe_checksum(const std::vector<unsigned char>& image, std::size_t checksum_offset);
 
 }  // namespace quillon::testing

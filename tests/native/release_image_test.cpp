@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -30,8 +31,19 @@ pe_summary image_of(const char* exe) {
     return summary.value_or(pe_summary{});
 }
 
-std::vector<unsigned char> release_bytes() { return bytes_of(QUILLON_RELEASE_EXE); }
-pe_summary release_image() { return image_of(QUILLON_RELEASE_EXE); }
+// The builds' own files, or others of them (a signed copy) that the
+// environment names.
+const char* release_exe() {
+    const char* other = std::getenv("QUILLON_IMAGE_RELEASE");
+    return other ? other : QUILLON_RELEASE_EXE;
+}
+const char* twin_exe() {
+    const char* other = std::getenv("QUILLON_IMAGE_TWIN");
+    return other ? other : QUILLON_TWIN_EXE;
+}
+
+std::vector<unsigned char> release_bytes() { return bytes_of(release_exe()); }
+pe_summary release_image() { return image_of(release_exe()); }
 
 bool contains(const std::vector<unsigned char>& bytes, std::string_view text) {
     return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
@@ -64,8 +76,10 @@ TEST(ReleaseImage, CarriesNoCppExceptionRuntime) {
     EXPECT_LE(frame_tables, 4096u);
 }
 
+// Without its signature, whose size is the signer's certificates'.
 TEST(ReleaseImage, IsSmall) {
-    EXPECT_LE(release_bytes().size(), 40960u);  // 40 KiB
+    const pe_summary image = release_image();
+    EXPECT_LE(release_bytes().size() - image.certificates_size, 40960u);  // 40 KiB
 }
 
 // Writes to fs:[0], the head of a 32-bit thread's chain of structured
@@ -134,8 +148,8 @@ struct build {
     const char* link_map;
     bool is_64_bit;
 };
-const build builds[] = {{"release", QUILLON_RELEASE_EXE, QUILLON_RELEASE_MAP, false},
-                        {"twin", QUILLON_TWIN_EXE, QUILLON_TWIN_MAP, true}};
+const build builds[] = {{"release", release_exe(), QUILLON_RELEASE_MAP, false},
+                        {"twin", twin_exe(), QUILLON_TWIN_MAP, true}};
 void PrintTo(const build& b, std::ostream* out) { *out << b.name; }
 
 class Image : public ::testing::TestWithParam<build> {};
@@ -291,6 +305,14 @@ TEST_P(Image, DelayLoadsNothing) {
 TEST(DelayLoadDetector, SeesTheControlsDelayLoadedDll) {
     const pe_summary control = image_of(QUILLON_DELAY_LOAD_CONTROL_EXE);
     EXPECT_FALSE(delay_load_signs(control, QUILLON_DELAY_LOAD_CONTROL_MAP).empty());
+}
+
+// The checksum covers the whole file, signature included: the linker sets
+// it, and signing must set it anew.
+TEST_P(Image, ItsChecksumIsRight) {
+    const std::vector<unsigned char> bytes = bytes_of(GetParam().exe);
+    const pe_summary image = image_of(GetParam().exe);
+    EXPECT_EQ(image.checksum, pe_checksum(bytes, image.checksum_offset));
 }
 
 // Nothing of the day or the folder it was built in.

@@ -1,0 +1,36 @@
+# A throw-away signer for the signing tests, made at test time in the folder
+# given ($1): a CA, a code-signing certificate it issued, and its key twice:
+# on a SoftHSM token of that folder's own (the way a maker holds it, reached
+# through PKCS#11), and in a PKCS#12 file. Sourced; sets
+#   ca, certs, p12, module, key_uri, pin_file, and exports SOFTHSM2_CONF.
+# The fixture's own commands take the PIN as an argument (SoftHSM's tools
+# know no other way); scripts/sign never does.
+fixture=$1
+rm -rf "$fixture"
+mkdir -p "$fixture/tokens"
+ca=$fixture/ca.pem certs=$fixture/signer.pem p12=$fixture/signer.p12 pin_file=$fixture/pin
+module=$(dpkg -L libsofthsm2 2>/dev/null | grep -m1 '/libsofthsm2\.so$' || true)
+key_uri='pkcs11:token=quillon-test;object=signer;type=private'
+pin=$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')
+printf '%s\n' "$pin" >"$pin_file"
+
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$fixture/ca.key" -out "$ca" -days 2 \
+  -subj "/CN=Quillon Test CA" -addext "basicConstraints=critical,CA:TRUE" \
+  -addext "keyUsage=critical,keyCertSign" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout "$fixture/signer.key" -out "$fixture/signer.csr" \
+  -subj "/CN=Quillon Test Signer/O=Mirolet" 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' \
+  >"$fixture/signer.ext"
+openssl x509 -req -in "$fixture/signer.csr" -CA "$ca" -CAkey "$fixture/ca.key" -CAcreateserial \
+  -out "$certs" -days 2 -extfile "$fixture/signer.ext" 2>/dev/null
+openssl pkcs12 -export -inkey "$fixture/signer.key" -in "$certs" -certfile "$ca" -out "$p12" \
+  -passout "file:$pin_file" 2>/dev/null
+
+printf 'directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n' \
+  "$fixture/tokens" >"$fixture/softhsm2.conf"
+export SOFTHSM2_CONF=$fixture/softhsm2.conf
+openssl pkcs8 -topk8 -nocrypt -in "$fixture/signer.key" -out "$fixture/signer.p8"
+softhsm2-util --init-token --free --label quillon-test --pin "$pin" --so-pin "$pin" >/dev/null
+softhsm2-util --import "$fixture/signer.p8" --token quillon-test --label signer --id 01 \
+  --pin "$pin" >/dev/null
+rm -f "$fixture/signer.key" "$fixture/signer.p8" "$fixture/ca.key"
