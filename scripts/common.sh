@@ -87,11 +87,6 @@ ensure_packages() {
   fi
 }
 
-# The OpenSSL engine through which osslsigncode reaches a PKCS#11 token.
-pkcs11_engine() {
-  echo "$(openssl version -e | sed -n 's/^ENGINESDIR: "\(.*\)"$/\1/p')/pkcs11.so"
-}
-
 # Whose toolchain a binutils version (MAJOR.MINOR, as a PE header records
 # it) is.
 toolchain_of() {

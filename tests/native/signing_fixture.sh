@@ -10,6 +10,10 @@ rm -rf "$fixture"
 mkdir -p "$fixture/tokens"
 ca=$fixture/ca.pem certs=$fixture/signer.pem p12=$fixture/signer.p12 pin_file=$fixture/pin
 module=$(dpkg -L libsofthsm2 2>/dev/null | grep -m1 '/libsofthsm2\.so$' || true)
+for tool in osslsigncode softhsm2-util openssl; do
+  command -v "$tool" >/dev/null || { echo "no $tool: scripts/test installs it"; exit 1; }
+done
+[ -n "$module" ] || { echo "no SoftHSM module: scripts/test installs softhsm2"; exit 1; }
 key_uri='pkcs11:token=quillon-test;object=signer;type=private'
 pin=$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')
 printf '%s\n' "$pin" >"$pin_file"

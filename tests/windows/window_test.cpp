@@ -6,10 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace quillon::testing {
 namespace {
 
-std::filesystem::path program() { return from_host(QUILLON_PROGRAM_EXE); }
+// This build's program, or the signed copy of it that the environment names.
+std::filesystem::path program() {
+    const char* signed_copy = std::getenv("QUILLON_SIGNED_PROGRAM");
+    return from_host(signed_copy ? signed_copy : QUILLON_PROGRAM_EXE);
+}
 
 using namespace log_texts;
 
