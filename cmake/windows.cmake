@@ -3,18 +3,23 @@ enable_language(RC)
 
 # Windows XP is the oldest system the program runs on: its headers declare
 # nothing XP lacks, so a call to a newer function does not compile, and
-# WINVER keeps the structures the window hands to user32 at XP's sizes. Only
-# GCC 13 and later with the win32 thread model get Vista's _WIN32_WINNT: their
-# libstdc++ declares its condition variable, which <memory> reaches in C++20,
-# for Vista's headers alone. Nothing here calls it, and a release image test
-# holds every import to a table of the first Windows that has it.
-# UNICODE stays undefined on purpose: the file tests, the deletion and the
-# process record are the ANSI ones (PathFileExistsA, DeleteFileA,
-# PROCESSENTRY32 with its 260-byte szExeFile), converted at the call;
-# everything else names its W function explicitly.
+# WINVER keeps the structures the window hands to user32 at XP's sizes.
+# Only where the compiler's own library cannot be compiled so (GCC 13 and
+# later with the win32 thread model, whose libstdc++ declares its condition
+# variable, which <memory> reaches in C++20, for Vista's headers alone) do
+# the headers say Vista. Nothing here calls such a function either way: a
+# release image test holds every import to a table of the first Windows
+# that has it. UNICODE stays undefined on purpose: the file tests, the
+# deletion and the process record are the ANSI ones (PathFileExistsA,
+# DeleteFileA, PROCESSENTRY32 with its 260-byte szExeFile), converted at the
+# call; everything else names its W function explicitly.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_DEFINITIONS -D_WIN32_WINNT=0x0501 -DWINVER=0x0501)
+check_cxx_source_compiles("#include <memory>\nint main() { return 0; }" quillon_library_compiles_for_xp)
+unset(CMAKE_REQUIRED_DEFINITIONS)
 set(quillon_windows_version 0x0501)
-if(quillon_mingw_threads STREQUAL "win32" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 13)
-  set(quillon_windows_version 0x0501)
+if(NOT quillon_library_compiles_for_xp)
+  set(quillon_windows_version 0x0600)
 endif()
 set(quillon_windows_definitions
   _WIN32_WINNT=${quillon_windows_version} WINVER=0x0501 _WIN32_IE=0x0600
