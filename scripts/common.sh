@@ -1,7 +1,8 @@
 # Shared by the scripts: installs what the project needs on Debian 12, sets up
 # the environment Wine runs in and starts virtual screens. Sourced, not run.
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Physical: /proc holds mount points and processes' roots by their real paths.
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 
 # Every Debian package the project uses, compilers and test tools included.
 # wine32 comes from the i386 architecture; whether this machine's kernel can
@@ -127,11 +128,17 @@ ensure_wine_prefix() {
   local kind="wow64=$(can_run_32_bit)"
   [ "$(cat "$WINEPREFIX/.ready" 2>/dev/null)" != "$kind" ] || return 0
   rm -rf "$WINEPREFIX"
-  if ! timeout $((prefix_making_seconds - 60)) "$wine64_loader" wineboot -i >/dev/null 2>&1 ||
-    ! stop_wineserver 60; then
+  local status=0 failure=""
+  timeout $((prefix_making_seconds - 60)) "$wine64_loader" wineboot -i >/dev/null 2>&1 || status=$?
+  case $status in
+    0) stop_wineserver 60 || failure="its wineserver did not stop within 60 seconds" ;;
+    124) failure="wineboot did not finish within $((prefix_making_seconds - 60)) seconds" ;;
+    *) failure="wineboot failed (exit $status)" ;;
+  esac
+  if [ -n "$failure" ]; then
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
-    echo "the Wine prefix $WINEPREFIX was not made within $prefix_making_seconds seconds" >&2
+    echo "the Wine prefix $WINEPREFIX was not made: $failure" >&2
     return 1
   fi
   echo "$kind" >"$WINEPREFIX/.ready"
@@ -156,6 +163,47 @@ stop_wineserver() {
   timeout "$1" wineserver -w && return 0
   wineserver -k >/dev/null 2>&1 || true
   return 1
+}
+
+# A process's start time, in clock ticks since boot: with its id, it names
+# one process, never a later one that reuses the id. Empty once it is gone.
+start_time_of() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  awk '{ print $20 }' <<<"$stat"
+}
+
+# Adds "ROLE PID START" to a run's mark.
+mark_process() {
+  echo "$2 $3 $(start_time_of "$3")" >>"$1"
+}
+
+# True while the process a mark line names still runs.
+still_running() {
+  [ -n "$2" ] && [ "$(start_time_of "$1")" = "$2" ]
+}
+
+# Removes what runs of scripts/wine-run that were killed outright left under
+# the root: each run.* folder whose mark names an owner that is gone, after
+# ending the virtual screen the mark names and the programs of its prefix.
+# A folder without a mark is not one of these runs' own, or is being made.
+sweep_killed_runs() {
+  local dir role pid start owner_alive screen
+  for dir in "$1"/run.*; do
+    [ -f "$dir/owner" ] || continue
+    owner_alive="" screen=""
+    while read -r role pid start; do
+      case $role in
+        owner) ! still_running "$pid" "$start" || owner_alive=yes ;;
+        screen) ! still_running "$pid" "$start" || screen=$pid ;;
+      esac
+    done <"$dir/owner"
+    [ -z "$owner_alive" ] || continue
+    [ -z "$screen" ] || kill "$screen" 2>/dev/null || true
+    [ ! -d "$dir/prefix" ] || WINEPREFIX=$dir/prefix timeout 30 wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$dir"
+  done
 }
 
 # Starts a virtual screen (1280x1024x24 unless a size is given) for this

@@ -232,23 +232,25 @@ ensure_32_bit_programs() {
     refuse_32_bit "registering an emulator needs root or sudo without a password"
     return 0
   fi
-  if [ ! -e "$binfmt_dir/register" ] && ! grep -qw binfmt_misc /proc/filesystems; then
-    refuse_32_bit "this kernel has no binfmt_misc to register an emulator with"
-    return 0
-  fi
-  usable_qemu || install_qemu || return 0
-  if ! usable_qemu; then
-    refuse_32_bit "$("$qemu_i386" --version 2>/dev/null | head -n 1) is older than $qemu_oldest_usable, too slow to use"
-    return 0
-  fi
-  # Mounted only now that there is an emulator to register, and unmounted
-  # again when the registration fails.
+  # binfmt_misc is mounted first where it is not (where it is a module, the
+  # mount loads it), so that nothing is installed where there would be no
+  # way to register it; and unmounted again where no emulator comes of it.
   local mounted_here="" refused
   if [ ! -e "$binfmt_dir/register" ]; then
-    as_root mount -t binfmt_misc binfmt_misc "$binfmt_dir" && mounted_here=yes
+    as_root mount -t binfmt_misc binfmt_misc "$binfmt_dir" 2>/dev/null && mounted_here=yes
   fi
   if [ ! -e "$binfmt_dir/register" ]; then
-    refuse_32_bit "binfmt_misc could not be mounted to register an emulator"
+    refuse_32_bit "this kernel has no binfmt_misc to register an emulator with (it could not be mounted)"
+    return 0
+  fi
+  local usable=yes
+  { usable_qemu || install_qemu; } || usable=""
+  if [ -n "$usable" ] && ! usable_qemu; then
+    refuse_32_bit "$("$qemu_i386" --version 2>/dev/null | head -n 1) is older than $qemu_oldest_usable, too slow to use"
+    usable=""
+  fi
+  if [ -z "$usable" ]; then
+    [ -z "$mounted_here" ] || as_root umount "$binfmt_dir" || true
     return 0
   fi
   # F: the kernel opens the emulator now, so it works in any mount namespace.

@@ -1,26 +1,41 @@
 #!/usr/bin/env bash
-# A Wine prefix that is not made in time is removed, never marked ready for
-# later runs to reuse (scripts/common.sh, ensure_wine_prefix). wineboot is a
-# stand-in that starts the prefix and then hangs.
+# A Wine prefix that is not made is removed, never marked ready for later
+# runs to reuse, and the message says what failed (scripts/common.sh,
+# ensure_wine_prefix). wineboot is a stand-in that starts the prefix, then
+# hangs or fails.
 set -euo pipefail
 source "$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 can_run_32_bit() { echo no; }
-cat >"$work/wineboot-hangs" <<'STUB'
-#!/bin/sh
-mkdir -p "$WINEPREFIX" && touch "$WINEPREFIX/system.reg" && exec sleep 30
-STUB
-chmod +x "$work/wineboot-hangs"
-wine64_loader=$work/wineboot-hangs
 prefix_making_seconds=62  # wineboot gets two seconds
-wine_environment "$work/prefix"
-if ensure_wine_prefix 2>/dev/null; then
-  echo "FAILED: a prefix whose wineboot hung was taken as made"
-  exit 1
-fi
-if [ -e "$work/prefix" ]; then
-  echo "FAILED: the half-made prefix stayed: $(ls -A "$work/prefix" | tr '\n' ' ')"
-  exit 1
-fi
-echo "ok: the half-made prefix was removed"
+failures=0
+
+# stand-in's last command | what the message must say
+cases=(
+  "exec sleep 30|wineboot did not finish within 2 seconds"
+  "exit 3|wineboot failed (exit 3)"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r ending expected <<<"$case"
+  printf '#!/bin/sh\nmkdir -p "$WINEPREFIX" && touch "$WINEPREFIX/system.reg" && %s\n' "$ending" \
+    >"$work/wineboot"
+  chmod +x "$work/wineboot"
+  wine64_loader=$work/wineboot
+  wine_environment "$work/prefix"
+  said=""
+  if said=$(ensure_wine_prefix 2>&1); then
+    echo "FAILED: $ending: a prefix whose wineboot did that was taken as made"
+    failures=$((failures + 1))
+  fi
+  if [ -e "$work/prefix" ]; then
+    echo "FAILED: $ending: the half-made prefix stayed: $(ls -A "$work/prefix" | tr '\n' ' ')"
+    failures=$((failures + 1))
+  fi
+  if [[ $said != *"$expected"* ]]; then
+    echo "FAILED: $ending: the message does not say \"$expected\": $said"
+    failures=$((failures + 1))
+  fi
+done
+[ "$failures" = 0 ] || exit 1
+echo "ok: each half-made prefix was removed, and the message said why"

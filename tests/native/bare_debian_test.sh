@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# scripts/bare-debian, with stand-ins for debootstrap and for the chroot's
+# test run, from a checkout that another user owns (sudo from a user's own)
+# and whose path has a space: Ctrl-C during the making of the system and
+# during the test run ends it within seconds, leaving no process, mount or
+# tree; its mounts are never seen outside it; a run to the end clones the
+# commit; mounts left under its tree by another run stop it.
+#   bare_debian_test.sh REPO
+set -euo pipefail
+repo=$1
+if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
+  echo "skipped: needs root and unshare, as scripts/bare-debian does"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf --one-file-system "$work"' EXIT
+checkout="$work/check out"
+mkdir -p "$checkout"
+cp -r "$repo/scripts" "$checkout/"
+git -C "$checkout" init -q
+git -C "$checkout" add -A
+git -C "$checkout" -c user.name=test -c user.email=test@invalid commit -qm test
+chown -R nobody "$checkout"
+root="$checkout/out/bare/trixie"
+stubs=$work/stubs
+mkdir -p "$stubs"
+# debootstrap ... TARGET URI: a tree with the folders the script mounts on.
+cat >"$stubs/debootstrap" <<'STUB'
+#!/bin/bash
+target=${@: -2:1}
+mkdir -p "$target"/{proc/sys/fs/binfmt_misc,sys,dev/pts,dev/shm,root}
+touch "$STUBS/debootstrap.started"
+[ "$STUB_DEBOOTSTRAP" != hang ] || exec sleep 600
+STUB
+# chroot ROOT ...: writes down the mounts it sees under ROOT, then hangs or ends.
+cat >"$stubs/chroot" <<'STUB'
+#!/bin/bash
+grep -c " $(printf '%s' "$1" | sed 's/ /\\\\040/g')/" /proc/self/mounts >"$STUBS/mounts-inside" || true
+touch "$STUBS/chroot.started"
+[ "$STUB_CHROOT" != hang ] || exec sleep 600
+STUB
+chmod +x "$stubs/debootstrap" "$stubs/chroot"
+
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+mounts_outside() { grep -c " $(sed 's/ /\\\\040/g' <<<"$root")/" /proc/self/mounts || true; }
+
+# Starts the script in a session of its own, as a terminal would run it.
+run() {
+  rm -f "$stubs"/*.started "$stubs/mounts-inside" "$work/out"
+  # A shell's background job ignores SIGINT, and so would the script: a
+  # terminal's foreground job does not.
+  STUBS=$stubs STUB_DEBOOTSTRAP=$1 STUB_CHROOT=$2 PATH=$stubs:$PATH python3 -c '
+import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.setsid()
+os.execv(sys.argv[1], sys.argv[1:])' "$checkout/scripts/bare-debian" 13 >"$work/out" 2>&1 </dev/null &
+  session=$!
+}
+# Waits at most the seconds given for the script to end, and sets ended to
+# its exit status, or to "still running".
+ended_within() {
+  ended="still running"
+  for _ in $(seq $(($1 * 10))); do
+    if ! kill -0 "$session" 2>/dev/null; then
+      ended=0
+      wait "$session" || ended=$?
+      return
+    fi
+    sleep 0.1
+  done
+}
+# What is left of a run: its processes, its mounts, its tree.
+expect_nothing_left() {
+  local left
+  # Reaped or not (a zombie is gone but for its exit status).
+  left=$(ps -e -o sid=,pid=,stat= | awk -v s="$session" '$1 == s && $3 !~ /^Z/ { print $2 }')
+  [ -z "$left" ] || { fail "$1: processes left: $(ps -o pid=,pgid=,ppid=,stat=,comm= -p $left | tr '\n' ';')"; kill -KILL $left; }
+  [ "$(mounts_outside)" = 0 ] || fail "$1: mounts left under the tree"
+  [ ! -e "$root" ] || fail "$1: the tree is left"
+}
+
+# interrupted while | stand-ins (debootstrap, chroot) | what it waits for
+for case in "debootstrap|hang ok|debootstrap" "the test run|ok hang|chroot"; do
+  IFS='|' read -r step modes started <<<"$case"
+  run $modes
+  for _ in $(seq 300); do [ ! -e "$stubs/$started.started" ] || break; sleep 0.1; done
+  if [ ! -e "$stubs/$started.started" ]; then
+    fail "$step: never reached: $(cat "$work/out")"
+    kill -KILL -- "-$session" 2>/dev/null || true
+    continue
+  fi
+  if [ "$started" = chroot ]; then
+    [ "$(cat "$stubs/mounts-inside")" -ge 5 ] || fail "the test run saw $(cat "$stubs/mounts-inside") mounts, not 5 or more"
+    [ "$(mounts_outside)" = 0 ] || fail "the chroot's mounts are seen outside it"
+  fi
+  kill -INT -- "-$session"
+  ended_within 30
+  [ "$ended" = 130 ] || fail "interrupted during $step: $ended after 30 s, not 130: $(tail -n 3 "$work/out")"
+  [ "$ended" != "still running" ] || kill -KILL -- "-$session" 2>/dev/null || true
+  expect_nothing_left "interrupted during $step"
+done
+
+# To the end: the commit of another user's checkout cloned and tested.
+run ok ok
+ended_within 60
+[ "$ended" = 0 ] || fail "a whole run exited $ended: $(cat "$work/out")"
+grep -q "== a clean clone of $(git -c safe.directory='*' -C "$checkout" rev-parse --short HEAD)" "$work/out" ||
+  fail "no clone named: $(cat "$work/out")"
+expect_nothing_left "a whole run"
+
+# Another run's mount under the tree, in a mount namespace of this test's.
+rm -f "$stubs"/*.started
+said=$(unshare --mount --propagation private bash -c '
+  mkdir -p "$1/proc" && mount -t tmpfs leftover "$1/proc" &&
+  STUBS=$2 STUB_DEBOOTSTRAP=ok STUB_CHROOT=ok PATH=$2:$PATH "$3/scripts/bare-debian" 13 2>&1' \
+  _ "$root" "$stubs" "$checkout") && fail "it ran over another run's mount: $said"
+[[ $said == *"has mounts from another run"* ]] || fail "another run's mount: $said"
+[ ! -e "$stubs/debootstrap.started" ] || fail "another run's mount: debootstrap ran"
+
+[ "$failures" = 0 ] || exit 1
+echo "ok: Ctrl-C ends it within seconds at either step, nothing left; mounts unseen outside; another user's checkout cloned; a stale mount stops it"
