@@ -206,14 +206,16 @@ sweep_killed_runs() {
   done
 }
 
-# Starts a virtual screen (1280x1024x24 unless a size is given) for this
-# script's life and exports DISPLAY; stop_virtual_display ends it. Xvfb
-# takes the first free display number itself and says which (-displayfd),
-# so runs of any user never race for one; it fails when Xvfb does not start.
+# Starts a virtual screen (1280x1024x24 unless a size is given, at 96 DPI
+# unless a DPI is given) for this script's life and exports DISPLAY;
+# stop_virtual_display ends it. Xvfb takes the first free display number
+# itself and says which (-displayfd), so runs of any user never race for
+# one; it fails when Xvfb does not start. Its DPI is the monitor's as Wine 10
+# sees it: a screen of another DPI than the prefix's would be shown scaled.
 start_virtual_display() {
-  local screen=${1:-1280x1024x24} said number=""
+  local screen=${1:-1280x1024x24} dpi=${2:-96} said number=""
   said=$(mktemp)
-  Xvfb -displayfd 9 -screen 0 "$screen" -nolisten tcp 9>"$said" >/dev/null 2>&1 &
+  Xvfb -displayfd 9 -screen 0 "$screen" -dpi "$dpi" -nolisten tcp 9>"$said" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 200); do
     number=$(head -n 1 "$said")

@@ -41,11 +41,12 @@ inline client_area client_area_of(HWND window) {
 inline client_area designed_client_area() { return {px(10155), px(6600), px(3390), px(3660)}; }
 
 // True where the desktop this program sees is not the screen's own pixels.
-// Wine 10 takes its screen for a 96-DPI one: at a higher DPI it gives a
-// DPI-aware program a larger desktop (1920 x 1536 at 144 DPI on a 1280 x 1024
-// screen) and shows its windows scaled down, so no capture of the screen
-// holds the program's own pixels. (Windows does the same only on a monitor
-// whose DPI is not the system's.)
+// Wine 10 takes the DPI of its screen for the monitor's: where the prefix's
+// DPI is another, it gives a DPI-aware program a larger desktop (1920 x 1536
+// at 144 DPI on a 1280 x 1024 screen of 96) and shows its windows scaled, so
+// no capture of the screen holds the program's own pixels. scripts/wine-run
+// gives the virtual screen the prefix's DPI, so that this is never so.
+// (Windows does the same only on a monitor whose DPI is not the system's.)
 inline bool desktop_is_scaled() {
     DEVMODEW mode{};
     mode.dmSize = sizeof(mode);

@@ -56,7 +56,8 @@ int largest_channel_difference(DWORD a, DWORD b) {
 }
 
 TEST(Banner, TheProgramsPictureFillsImage1) {
-    if (desktop_is_scaled()) GTEST_SKIP() << "the screen shows the window scaled: its picture cannot be read";
+    ASSERT_FALSE(desktop_is_scaled()) << "the screen shows the window scaled: its picture cannot be read "
+                                         "(the virtual screen's DPI is not the prefix's)";
     const platform::com_apartment apartment;
     const auto exe = from_host(QUILLON_PROGRAM_EXE);
     const platform::com_ptr<IPicture> picture = program_banner(exe);

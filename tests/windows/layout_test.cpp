@@ -172,7 +172,8 @@ TEST(Layout, EveryControlUsesTheMessageFont) {
     }
     // A button's caption has the size its letters have in that font. Inside
     // its edges, and with the focus elsewhere: no focus rectangle.
-    if (desktop_is_scaled()) GTEST_SKIP() << "the screen shows the window scaled: its letters cannot be read";
+    ASSERT_FALSE(desktop_is_scaled()) << "the screen shows the window scaled: its letters cannot be read "
+                                         "(the virtual screen's DPI is not the prefix's)";
     driver.press_key(VK_TAB);
     ASSERT_TRUE(driver.wait_for_focus(driver.known_trojans()));
     for (const HWND button : {driver.check_button(), driver.remove_button()}) {

@@ -24,7 +24,7 @@ TEST(Window, FocusStartsOnCheckAndTabFollowsTheOrder) {
     ASSERT_TRUE(driver.form());
     const HWND order[] = {driver.check_button(), driver.known_trojans(), driver.log_box(),
                           driver.remove_button()};
-    EXPECT_EQ(driver.focus(), order[0]);
+    EXPECT_TRUE(driver.wait_for_focus(order[0])) << "at start";
     for (const std::size_t next : {1, 2, 3, 0}) {
         driver.press_key(VK_TAB);
         EXPECT_TRUE(driver.wait_for_focus(order[next])) << "Tab to " << next;
