@@ -44,12 +44,6 @@ platform::unique_font message_font() {
     return platform::unique_font();
 }
 
-// A font's lfHeight; 0 where there is none.
-int height_of(HFONT font) {
-    LOGFONTW description{};
-    return font && ::GetObjectW(font, sizeof(description), &description) ? description.lfHeight : 0;
-}
-
 }  // namespace
 
 // The layout grows with the message font where the user has made text
@@ -57,7 +51,7 @@ int height_of(HFONT font) {
 // that, the boxes scroll.
 form1::form1(HINSTANCE instance)
     : instance_(instance), dpi_(current_dpi()), font_(message_font()),
-      scale_(fitting_scale(text_size_scale(height_of(font_.get()), dpi_), form_style, form_ex_style, dpi_)) {}
+      scale_(fitting_scale(text_size_scale(font_.get(), dpi_), form_style, form_ex_style, dpi_)) {}
 
 form1::~form1() {
     if (window_) ::DestroyWindow(window_);

@@ -1,7 +1,8 @@
 #include "window/layout.h"
 
+#include "platform/handles_win32.h"
+
 #include <algorithm>
-#include <cstdlib>
 
 namespace quillon::window {
 
@@ -15,14 +16,33 @@ screen_dpi current_dpi() {
     return dpi;
 }
 
-layout_scale text_size_scale(int font_height, const screen_dpi& dpi) {
-    // Windows keeps the message font by its character height (a negative
-    // lfHeight); a cell height, were one stored, is taken as it stands: a
-    // little more than the characters', never less.
-    const int design_height = ::MulDiv(9, dpi.y, 72);
-    const int height = std::abs(font_height);
-    if (design_height <= 0 || height <= design_height) return {};
-    return {height, design_height};
+namespace {
+
+int line_height(HDC dc, HFONT font) {
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    const bool measured = old && ::GetTextMetricsW(dc, &metrics);
+    if (old) ::SelectObject(dc, old);
+    return measured ? metrics.tmHeight : 0;
+}
+
+}  // namespace
+
+// By lines rather than by the fonts' nominal heights: a line grows a little
+// more than its letters (rounding, leading), and the boxes must still show
+// as many lines as the design's.
+layout_scale text_size_scale(HFONT font, const screen_dpi& dpi) {
+    LOGFONTW design{};
+    if (!font || !::GetObjectW(font, sizeof(design), &design)) return {};
+    design.lfHeight = -::MulDiv(9, dpi.y, 72);
+    const platform::unique_font design_font(::CreateFontIndirectW(&design));
+    const HDC screen = ::GetDC(nullptr);
+    if (!screen || !design_font) return {};
+    const int actual = line_height(screen, font);
+    const int designed = line_height(screen, design_font.get());
+    ::ReleaseDC(nullptr, screen);
+    if (designed <= 0 || actual <= designed) return {};
+    return {actual, designed};
 }
 
 RECT to_pixels(const twips_rect& rect, const screen_dpi& dpi, const layout_scale& scale) {

@@ -42,10 +42,10 @@ struct layout_scale {
     int denominator = 1;
 };
 
-// The ratio of a font's character height in pixels (a font's lfHeight
-// taken as a height, whatever its sign) to the design's 9 point at the DPI;
-// 1:1 where the font is not taller.
-layout_scale text_size_scale(int font_height, const screen_dpi& dpi);
+// The ratio of a line of the font (its tmHeight, the step of an edit
+// control's lines and of dialog units) to a line of the same face at the
+// design's 9 point at the DPI; 1:1 where the font's lines are not taller.
+layout_scale text_size_scale(HFONT font, const screen_dpi& dpi);
 
 inline int to_pixels(int twips, int dpi, const layout_scale& scale = {}) {
     return ::MulDiv(twips, dpi * scale.numerator, twips_per_inch * scale.denominator);

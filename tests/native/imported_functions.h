@@ -57,6 +57,8 @@ inline constexpr imported_function imported_functions[] = {
     {"gdi32.dll", "GetDeviceCaps", windows_2000, "gdi32full"},
     {"gdi32.dll", "GetObjectW", windows_2000, "gdi32full"},
     {"gdi32.dll", "GetStockObject", windows_2000, "gdi32full"},
+    {"gdi32.dll", "GetTextMetricsW", windows_2000, "gdi32full"},
+    {"gdi32.dll", "SelectObject", windows_2000, "gdi32full"},
     {"gdi32.dll", "SetBkColor", windows_2000, "gdi32full"},
     {"gdi32.dll", "SetTextColor", windows_2000, "gdi32full"},
     // kernel32: the critical sections forwarded into ntdll from XP on, and
@@ -122,6 +124,7 @@ inline constexpr imported_function imported_functions[] = {
     {"msvcrt.dll", "_commode", windows_xp, ""},
     {"msvcrt.dll", "_fmode", windows_xp, ""},
     {"msvcrt.dll", "_initterm", windows_xp, ""},
+    {"msvcrt.dll", "_ismbblead", windows_xp, ""},  // GCC 14's start-up code
     {"msvcrt.dll", "_iob", windows_xp, ""},
     {"msvcrt.dll", "_onexit", windows_xp, ""},
     {"msvcrt.dll", "abort", windows_xp, ""},
