@@ -17,10 +17,12 @@ quillon_packages=(
   "${quillon_build_packages[@]}" googletest valgrind
   wine wine64 wine32:i386 xvfb xauth x11-utils xdotool fonts-wqy-microhei locales imagemagick
 )
-# Signing a release (scripts/sign, scripts/verify-release) and its tests,
-# which sign with a key on a software token (SoftHSM) through PKCS#11.
+# Signing a release (scripts/sign, scripts/verify-release).
 quillon_signing_packages=(osslsigncode openssl libengine-pkcs11-openssl)
-quillon_signing_test_packages=("${quillon_signing_packages[@]}" softhsm2)
+# What scripts/test needs beyond those: a software token (SoftHSM) for the
+# signing tests, git for the tests that clone (another commit, another
+# user's checkout), procps for those that look at processes.
+quillon_test_packages=("${quillon_signing_packages[@]}" softhsm2 git procps)
 
 # The loaders, named explicitly: the plain "wine" wrapper runs the 32-bit
 # one whenever wine32 is installed, which fails where 32-bit code cannot run.
