@@ -12,6 +12,12 @@ if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
   echo "skipped: needs root and unshare, as scripts/bare-debian does"
   exit 77
 fi
+# Inside a chroot whose root is no mount point (scripts/bare-debian's own),
+# no mount namespace can be made private, and the script cannot run there.
+if ! unshare --mount --propagation private true 2>/dev/null; then
+  echo "skipped: no private mount namespace can be made here (a chroot?), as scripts/bare-debian needs"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
 checkout="$work/check out"
