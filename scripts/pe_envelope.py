@@ -4,7 +4,7 @@ the security directory that points to it, and the checksum that covers both.
 Signing adds these and nothing else, so taking them away again gives back
 the unsigned file, its checksum computed anew as the linker computed it.
 
-  pe_envelope.py info FILE            linker=2.40 signed=yes trailing=0 checksum_ok=yes
+  pe_envelope.py info FILE            linker=2.40 signed=yes trailing=0 certificates=37888+1520
   pe_envelope.py unsigned FILE OUT    FILE without its envelope
   pe_envelope.py difference A B       where two files first differ, and in which section
 """
@@ -81,10 +81,8 @@ def unsigned(pe: Pe) -> bytes:
 def main(argv):
     if len(argv) == 3 and argv[1] == "info":
         pe = Pe(open(argv[2], "rb").read())
-        stored, = struct.unpack_from("<I", pe.data, pe.checksum_at)
-        ok = stored == checksum(pe.data, pe.checksum_at)
         print(f"linker={pe.linker} signed={'yes' if pe.signed else 'no'} "
-              f"trailing={pe.trailing} checksum_ok={'yes' if ok else 'no'}")
+              f"trailing={pe.trailing} certificates={pe.cert_offset}+{pe.cert_size}")
     elif len(argv) == 4 and argv[1] == "unsigned":
         pe = Pe(open(argv[2], "rb").read())
         open(argv[3], "wb").write(unsigned(pe))

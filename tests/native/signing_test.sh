@@ -43,13 +43,7 @@ QUILLON_IMAGE_RELEASE=$repo/out/signed/win32/Quillon.exe QUILLON_IMAGE_TWIN=$rep
 
 # One byte changed in each part the signature covers: every one must fail.
 signed=$repo/out/signed/win32/Quillon.exe
-read -r table_offset table_size < <(python3 - "$signed" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-pe = struct.unpack_from("<I", data, 0x3C)[0]
-print(*struct.unpack_from("<II", data, pe + 24 + 96 + 4 * 8))
-PY
-)
+IFS=+ read -r table_offset table_size < <(envelope info "$signed" | sed 's/.*certificates=//')
 size=$(stat -c %s "$signed")
 for place in "headers $((0x40))" "code $((0x600))" "last byte before the signature $((table_offset - 1))" \
   "the signature $((table_offset + table_size / 2))"; do

@@ -23,19 +23,16 @@ git -C "$other" -c user.name=test -c user.email=test@invalid commit -qam "anothe
 sign "$other"
 
 # This release's signature carried over onto the twin, which it does not sign.
-python3 - "$signed" "$repo/out/signed/win64/Quillon.exe" "$work/grafted.exe" <<'PY'
+python3 - "$repo/scripts" "$signed" "$repo/out/signed/win64/Quillon.exe" "$work/grafted.exe" <<'PY'
 import struct, sys
-def table(data):
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    magic = struct.unpack_from("<H", data, pe + 24)[0]
-    at = pe + 24 + (96 if magic == 0x10B else 112) + 4 * 8
-    return at, *struct.unpack_from("<II", data, at)
-release, twin = (open(path, "rb").read() for path in sys.argv[1:3])
-_, offset, size = table(release)
-at, twin_offset, _ = table(twin)
-grafted = bytearray(twin[:twin_offset]) + release[offset:offset + size]
-struct.pack_into("<II", grafted, at, twin_offset, size)
-open(sys.argv[3], "wb").write(grafted)
+sys.dont_write_bytecode = True  # nothing written into scripts/
+sys.path.insert(0, sys.argv[1])
+from pe_envelope import Pe
+release, twin = (Pe(open(path, "rb").read()) for path in sys.argv[2:4])
+table = release.data[release.cert_offset:release.cert_offset + release.cert_size]
+grafted = bytearray(twin.data[:twin.cert_offset]) + table
+struct.pack_into("<II", grafted, twin.security_at, twin.cert_offset, release.cert_size)
+open(sys.argv[4], "wb").write(grafted)
 PY
 cp "$signed" "$work/trailing.exe"
 printf 'appended' >>"$work/trailing.exe"
