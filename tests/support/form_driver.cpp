@@ -67,6 +67,15 @@ std::wstring form_driver::class_name(HWND window) {
     return std::wstring(name, length > 0 ? length : 0);
 }
 
+std::optional<int> form_driver::line_spacing(HWND box) {
+    const auto first = send(box, EM_POSFROMCHAR, 0);
+    const auto second_line = send(box, EM_LINEINDEX, 1);
+    if (!first || !second_line) return std::nullopt;
+    const auto second = send(box, EM_POSFROMCHAR, static_cast<WPARAM>(*second_line));
+    if (!second) return std::nullopt;
+    return static_cast<short>(HIWORD(*second)) - static_cast<short>(HIWORD(*first));
+}
+
 RECT form_driver::rect_in_parent(HWND window) const {
     RECT rect{};
     ::GetWindowRect(window, &rect);

@@ -49,6 +49,9 @@ public:
     // The window's text; empty when it does not answer.
     static std::wstring text(HWND window);
     static std::wstring class_name(HWND window);
+    // How far apart a multi-line box shows its first two lines, in pixels;
+    // empty when the program does not answer.
+    static std::optional<int> line_spacing(HWND box);
     // The window's rectangle in its parent's client coordinates.
     RECT rect_in_parent(HWND window) const;
 

@@ -163,12 +163,9 @@ TEST(Layout, EveryControlUsesTheMessageFont) {
     ASSERT_TRUE(driver.wait_for_log(log_texts::nothing_found));
     const LONG line_height = line_height_of(font.get());
     for (const HWND box : {driver.known_trojans(), driver.log_box()}) {
-        const auto first = form_driver::send(box, EM_POSFROMCHAR, 0);
-        const auto second_line = form_driver::send(box, EM_LINEINDEX, 1);
-        ASSERT_TRUE(first && second_line) << "the program does not answer";
-        const auto second = form_driver::send(box, EM_POSFROMCHAR, static_cast<WPARAM>(*second_line));
-        ASSERT_TRUE(second) << "the program does not answer";
-        EXPECT_EQ(HIWORD(*second) - HIWORD(*first), line_height) << form_driver::text(box);
+        const auto spacing = form_driver::line_spacing(box);
+        ASSERT_TRUE(spacing) << "the program does not answer";
+        EXPECT_EQ(*spacing, line_height) << form_driver::text(box);
     }
     // A button's caption has the size its letters have in that font. Inside
     // its edges, and with the focus elsewhere: no focus rectangle.

@@ -17,21 +17,10 @@ namespace {
 
 std::filesystem::path program() { return from_host(QUILLON_PROGRAM_EXE); }
 
-// A box's line height, from where its first two lines start; 0 when the
-// program does not answer.
-int line_height_in(HWND box) {
-    const auto first = form_driver::send(box, EM_POSFROMCHAR, 0);
-    const auto second_line = form_driver::send(box, EM_LINEINDEX, 1);
-    if (!first || !second_line) return 0;
-    const auto second = form_driver::send(box, EM_POSFROMCHAR, static_cast<WPARAM>(*second_line));
-    if (!second) return 0;
-    return static_cast<short>(HIWORD(*second)) - static_cast<short>(HIWORD(*first));
-}
-
 // How many whole lines a box shows, from its first line's top to its
 // bottom, before it is scrolled.
 int whole_lines_in(HWND box) {
-    const int line_height = line_height_in(box);
+    const int line_height = form_driver::line_spacing(box).value_or(0);
     const auto first = form_driver::send(box, EM_POSFROMCHAR, 0);
     if (line_height <= 0 || !first) return 0;
     RECT client{};
@@ -107,7 +96,7 @@ TEST(LargeTextOnASmallScreen, AfterAFindTheLogShowsItsLastLine) {
     ASSERT_TRUE(driver.wait_for_log(log_texts::pirate_found));
 
     const HWND log = driver.log_box();
-    const int line_height = line_height_in(driver.known_trojans());
+    const int line_height = form_driver::line_spacing(driver.known_trojans()).value_or(0);
     ASSERT_GT(line_height, 0);
     const auto line_count = form_driver::send(log, EM_GETLINECOUNT);
     ASSERT_TRUE(line_count);
