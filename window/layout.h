@@ -47,8 +47,11 @@ struct layout_scale {
 // design's 9 point at the DPI; 1:1 where the font's lines are not taller.
 layout_scale text_size_scale(HFONT font, const screen_dpi& dpi);
 
+// The design's pixels at the DPI, then grown by the scale: a box that holds
+// whole lines of the 9-point font at the DPI holds as many of the bigger
+// font, where growing the twips would round a pixel off its last line.
 inline int to_pixels(int twips, int dpi, const layout_scale& scale = {}) {
-    return ::MulDiv(twips, dpi * scale.numerator, twips_per_inch * scale.denominator);
+    return ::MulDiv(::MulDiv(twips, dpi, twips_per_inch), scale.numerator, scale.denominator);
 }
 RECT to_pixels(const twips_rect& rect, const screen_dpi& dpi, const layout_scale& scale = {});
 

@@ -9,6 +9,7 @@
 #include "tests/support/screen.h"
 #include "tests/support/text_size.h"
 #include "tests/support/trojan_traces.h"
+#include "window/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,14 @@ TEST(TextSize, EveryCaptionFitsAndTheBoxesShowTheirLines) {
             EXPECT_LE(needed.cy + 4, client.bottom) << caption << ": " << needed.cy << " high";
         }
 
-        const int lines = whole_lines_in(driver.known_trojans());
+        const HWND known = driver.known_trojans();
+        const int lines = whole_lines_in(known);
         if (percent == 100) lines_at_default = lines;
-        EXPECT_GE(lines, lines_at_default);
+        RECT known_client{};
+        ::GetClientRect(known, &known_client);
+        EXPECT_GE(lines, lines_at_default)
+            << "lines " << form_driver::line_spacing(known).value_or(0) << " px apart in a box "
+            << known_client.bottom << " px high";
         EXPECT_GT(lines, 0);
 
         RECT outer{};
@@ -79,6 +85,34 @@ TEST(TextSize, EveryCaptionFitsAndTheBoxesShowTheirLines) {
         EXPECT_LE(outer.right, work.right);
         EXPECT_LE(outer.bottom, work.bottom);
         driver.save_screenshot(screenshot_path(screen_name("text_size_" + std::to_string(percent))));
+    }
+}
+
+// The boxes' heights as drawn, in pixels at each DPI, rounded as Windows
+// rounds (half up). At every line height a 9-point font may have there, and
+// every bigger font up to three times it, a box grown by the ratio of the two
+// still holds as many whole lines: a pixel rounded off at the wrong step
+// would lose the last.
+TEST(TextSizeScale, ABoxGrownWithItsFontKeepsItsWholeLines) {
+    struct box_at_dpi {
+        int twips, dpi, pixels;
+    };
+    for (const auto& box : {box_at_dpi{1095, 96, 73}, box_at_dpi{1335, 96, 89},
+                            box_at_dpi{1095, 120, 91}, box_at_dpi{1335, 120, 111},
+                            box_at_dpi{1095, 144, 110}, box_at_dpi{1335, 144, 134},
+                            box_at_dpi{1095, 192, 146}, box_at_dpi{1335, 192, 178}}) {
+        SCOPED_TRACE(std::to_string(box.twips) + " twips at " + std::to_string(box.dpi) + " DPI");
+        ASSERT_EQ(window::to_pixels(box.twips, box.dpi), box.pixels);
+        const int em = 9 * box.dpi / 72;
+        for (int design_line = em; design_line <= em * 3 / 2; ++design_line) {
+            const int design_lines = box.pixels / design_line;
+            for (int line = design_line + 1; line <= design_line * 3; ++line) {
+                const int grown = window::to_pixels(box.twips, box.dpi, {line, design_line});
+                ASSERT_GE(grown / line, design_lines)
+                    << grown << " px for lines of " << line << " px; " << box.pixels
+                    << " px held lines of " << design_line;
+            }
+        }
     }
 }
 
