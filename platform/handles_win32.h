@@ -1,4 +1,5 @@
-// Owners for the kernel, module and GDI handles the program holds.
+// Owners for the kernel, module and GDI handles the program holds, and the
+// screen's device context.
 #pragma once
 
 #include "platform/unique_resource.h"
@@ -33,10 +34,18 @@ struct gdi_object_traits {
     static void close(Object object) noexcept { ::DeleteObject(object); }
 };
 
+// The whole screen's device context, as GetDC(nullptr) gives it.
+struct screen_dc_traits {
+    using value_type = HDC;
+    static HDC invalid() noexcept { return nullptr; }
+    static void close(HDC dc) noexcept { ::ReleaseDC(nullptr, dc); }
+};
+
 using unique_handle = unique_resource<kernel_handle_traits>;
 using unique_file_handle = unique_resource<file_handle_traits>;
 using unique_module = unique_resource<module_traits>;
 using unique_font = unique_resource<gdi_object_traits<HFONT>>;
 using unique_brush = unique_resource<gdi_object_traits<HBRUSH>>;
+using unique_screen_dc = unique_resource<screen_dc_traits>;
 
 }  // namespace quillon::platform

@@ -8,10 +8,9 @@ namespace quillon::window {
 
 screen_dpi current_dpi() {
     screen_dpi dpi;
-    if (const HDC screen = ::GetDC(nullptr)) {
-        dpi.x = ::GetDeviceCaps(screen, LOGPIXELSX);
-        dpi.y = ::GetDeviceCaps(screen, LOGPIXELSY);
-        ::ReleaseDC(nullptr, screen);
+    if (const platform::unique_screen_dc screen(::GetDC(nullptr)); screen) {
+        dpi.x = ::GetDeviceCaps(screen.get(), LOGPIXELSX);
+        dpi.y = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
     }
     return dpi;
 }
@@ -36,11 +35,10 @@ layout_scale text_size_scale(HFONT font, const screen_dpi& dpi) {
     if (!font || !::GetObjectW(font, sizeof(design), &design)) return {};
     design.lfHeight = -::MulDiv(9, dpi.y, 72);
     const platform::unique_font design_font(::CreateFontIndirectW(&design));
-    const HDC screen = ::GetDC(nullptr);
+    const platform::unique_screen_dc screen(::GetDC(nullptr));
     if (!screen || !design_font) return {};
-    const int actual = line_height(screen, font);
-    const int designed = line_height(screen, design_font.get());
-    ::ReleaseDC(nullptr, screen);
+    const int actual = line_height(screen.get(), font);
+    const int designed = line_height(screen.get(), design_font.get());
     if (designed <= 0 || actual <= designed) return {};
     return {actual, designed};
 }
@@ -78,14 +76,13 @@ bool smaller(const layout_scale& a, const layout_scale& b) {
 
 // The largest scale, up to the one given, at which the client area's
 // length at design size, at_one, grows to no more than room.
-layout_scale fit_length(layout_scale scale, int twips, int dpi, int room) {
+layout_scale fit_length(const layout_scale& scale, int twips, int dpi, int room) {
     const int at_one = to_pixels(twips, dpi);
     if (at_one <= 0 || room <= at_one) return {};
+    // Grown by room over at_one, the length is room to the pixel, and by
+    // any smaller scale no more.
     const layout_scale fits{room, at_one};
-    if (smaller(fits, scale)) scale = fits;
-    // The two roundings may differ by a pixel: step down until it fits.
-    while (to_pixels(twips, dpi, scale) > room && smaller(layout_scale{}, scale)) --scale.numerator;
-    return scale;
+    return smaller(fits, scale) ? fits : scale;
 }
 
 // Shifts [low, high) into [min, max) where it fits; where it cannot fit,

@@ -34,9 +34,10 @@ screen_dpi current_dpi();
 
 // How much the layout grows with the user's text size: numerator over
 // denominator, never below 1. The design was drawn for a 9-point
-// user-interface font; where the user has made text bigger, every twip grows
-// by the same ratio as the font, the way dialog units grow with a dialog's
-// font, so that captions fit their buttons and boxes show as many lines.
+// user-interface font; where the user has made text bigger, every pixel of
+// the design at the DPI grows by the same ratio as the font's lines, the way
+// dialog units grow with a dialog's font, so that captions fit their buttons
+// and boxes show as many lines.
 struct layout_scale {
     int numerator = 1;
     int denominator = 1;
