@@ -205,14 +205,16 @@ std::vector<std::string> import_rule_breaks(const std::vector<std::pair<std::str
     std::vector<std::string> breaks;
     for (const auto& [dll, function] : imports) {
         const std::string name = dll + "!" + function;
+        const std::string dll_name = lower(dll);
+        const auto forwarded_out = [&](std::string_view forwarded_to) {
+            breaks.push_back(name + ": forwarded to " + std::string(forwarded_to) +
+                             ", out of the KnownDLLs; look it up after restricting the search");
+        };
         for (const forwarded_family& family : forwarded_out_of_the_known_dlls) {
-            if (lower(dll) == family.dll && function.starts_with(family.prefix)) {
-                breaks.push_back(name + ": forwarded to " + std::string(family.forwarded_to) +
-                                 ", out of the KnownDLLs; look it up after restricting the search");
-            }
+            if (dll_name == family.dll && function.starts_with(family.prefix)) forwarded_out(family.forwarded_to);
         }
         const auto row = std::ranges::find_if(imported_functions, [&](const imported_function& f) {
-            return f.dll == lower(dll) && f.function == function;
+            return f.dll == dll_name && f.function == function;
         });
         if (row == std::end(imported_functions)) {
             breaks.push_back(name + ": no row; add one to tests/native/imported_functions.h from the "
@@ -225,10 +227,7 @@ std::vector<std::string> import_rule_breaks(const std::vector<std::pair<std::str
         const bool loaded_with_its_dll =
             row->forwarded_to.empty() ||
             std::ranges::find(loaded_with_the_known_dlls, row->forwarded_to) != std::end(loaded_with_the_known_dlls);
-        if (!loaded_with_its_dll) {
-            breaks.push_back(name + ": forwarded to " + std::string(row->forwarded_to) +
-                             ", out of the KnownDLLs; look it up after restricting the search");
-        }
+        if (!loaded_with_its_dll) forwarded_out(row->forwarded_to);
     }
     return breaks;
 }

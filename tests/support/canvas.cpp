@@ -1,17 +1,18 @@
 #include "tests/support/canvas.h"
 
+#include "platform/handles_win32.h"
+
 namespace quillon::testing {
 
 canvas::canvas(int width, int height) : width_(width), height_(height) {
-    const HDC screen = ::GetDC(nullptr);
-    memory_ = ::CreateCompatibleDC(screen);
+    const platform::unique_screen_dc screen(::GetDC(nullptr));
+    memory_ = ::CreateCompatibleDC(screen.get());
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    bitmap_ = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bitmap_ = ::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     bits_ = static_cast<const DWORD*>(bits);
     old_bitmap_ = ::SelectObject(memory_, bitmap_);
-    ::ReleaseDC(nullptr, screen);
 }
 
 canvas::~canvas() {
@@ -31,9 +32,8 @@ std::vector<DWORD> screen_pixels(const RECT& area) {
     const int height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return {};
     const canvas copy(width, height);
-    const HDC screen = ::GetDC(nullptr);
-    ::BitBlt(copy.dc(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    ::ReleaseDC(nullptr, screen);
+    const platform::unique_screen_dc screen(::GetDC(nullptr));
+    ::BitBlt(copy.dc(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY);
     return copy.pixels();
 }
 

@@ -176,6 +176,14 @@ HWND scoped_process::visible_window(std::wstring_view class_name) const {
     return search.found;
 }
 
+std::optional<DWORD> scoped_process::exit_code_within(DWORD milliseconds) const {
+    DWORD exit_code = 0;
+    if (!started() || !ends_within(milliseconds) || !::GetExitCodeProcess(process_.get(), &exit_code)) {
+        return std::nullopt;
+    }
+    return exit_code;
+}
+
 bool scoped_process::ends_within(DWORD milliseconds) const {
     return ::WaitForSingleObject(process_.get(), milliseconds) == WAIT_OBJECT_0;
 }

@@ -159,6 +159,9 @@ public:
     HWND visible_window(std::wstring_view class_name = {}) const;
     // True when the process has ended within the time given.
     bool ends_within(DWORD milliseconds) const;
+    // Its exit code once it has ended within the time given; empty where it
+    // did not start or still runs.
+    std::optional<DWORD> exit_code_within(DWORD milliseconds) const;
     // True when it waits for input (it has started) before the deadline.
     bool ready_by(const deadline& limit) const;
     // Lets go of the test's own handle to the process.

@@ -1,6 +1,8 @@
 // The screen the window tests run on, and the design's twips in its pixels.
 #pragma once
 
+#include "platform/handles_win32.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -13,10 +15,8 @@ namespace quillon::testing {
 inline int test_dpi() {
     static const int value = [] {
         if (const char* wanted = std::getenv("QUILLON_TEST_DPI")) return std::atoi(wanted);
-        const HDC screen = ::GetDC(nullptr);
-        const int screen_dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
-        ::ReleaseDC(nullptr, screen);
-        return screen_dpi;
+        const platform::unique_screen_dc screen(::GetDC(nullptr));
+        return ::GetDeviceCaps(screen.get(), LOGPIXELSX);
     }();
     return value;
 }

@@ -34,9 +34,8 @@ public:
         NONCLIENTMETRICSW metrics{};
         metrics.cbSize = sizeof(metrics);
         ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-        const HDC screen = ::GetDC(nullptr);
-        const int own_dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-        ::ReleaseDC(nullptr, screen);
+        const platform::unique_screen_dc screen(::GetDC(nullptr));
+        const int own_dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
         metrics.lfMessageFont.lfHeight = ::MulDiv(metrics.lfMessageFont.lfHeight, test_dpi(), own_dpi);
         return platform::unique_font(::CreateFontIndirectW(&metrics.lfMessageFont));
     }

@@ -138,12 +138,11 @@ SIZE ink_size_in(HFONT font, const std::wstring& text) {
 }
 
 LONG line_height_of(HFONT font) {
-    const HDC screen = ::GetDC(nullptr);
-    const HGDIOBJ old = ::SelectObject(screen, font);
+    const platform::unique_screen_dc screen(::GetDC(nullptr));
+    const HGDIOBJ old = ::SelectObject(screen.get(), font);
     TEXTMETRICW metrics{};
-    ::GetTextMetricsW(screen, &metrics);
-    ::SelectObject(screen, old);
-    ::ReleaseDC(nullptr, screen);
+    ::GetTextMetricsW(screen.get(), &metrics);
+    ::SelectObject(screen.get(), old);
     return metrics.tmHeight;
 }
 

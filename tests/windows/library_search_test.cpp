@@ -118,13 +118,9 @@ TEST(LibrarySearch, NoDllBesideTheProgramIsLoaded) {
 // The exit code of a program that ends by itself; 0 when it does not.
 DWORD exit_code_of(const std::filesystem::path& exe, const wchar_t* argument) {
     const scoped_process process(exe, std::nullopt, argument);
-    if (!process.started() || !process.ends_within(form_driver::patience_ms)) {
-        ADD_FAILURE() << "did not start and end: " << exe.string();
-        return 0;
-    }
-    DWORD exit_code = 0;
-    ::GetExitCodeProcess(process.handle(), &exit_code);
-    return exit_code;
+    const auto exit_code = process.exit_code_within(form_driver::patience_ms);
+    if (!exit_code) ADD_FAILURE() << "did not start and end: " << exe.string();
+    return exit_code.value_or(0);
 }
 
 // The stack guard's generator where the search cannot be restricted (XP,

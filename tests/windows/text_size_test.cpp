@@ -36,12 +36,11 @@ std::string screen_name(const std::string& name) {
 }
 
 SIZE text_extent(HFONT font, const std::wstring& text) {
-    const HDC screen = ::GetDC(nullptr);
-    const HGDIOBJ old = ::SelectObject(screen, font);
+    const platform::unique_screen_dc screen(::GetDC(nullptr));
+    const HGDIOBJ old = ::SelectObject(screen.get(), font);
     SIZE size{};
-    ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
-    ::SelectObject(screen, old);
-    ::ReleaseDC(nullptr, screen);
+    ::GetTextExtentPoint32W(screen.get(), text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(screen.get(), old);
     return size;
 }
 

@@ -145,10 +145,9 @@ TEST(Window, ClosingTheWindowEndsTheProgram) {
     form_driver driver(program());
     ASSERT_TRUE(driver.form());
     ::PostMessageW(driver.form(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(driver.process().ends_within(5000));
-    DWORD exit_code = 1;
-    ::GetExitCodeProcess(driver.process().handle(), &exit_code);
-    EXPECT_EQ(exit_code, 0u);
+    const auto exit_code = driver.process().exit_code_within(5000);
+    ASSERT_TRUE(exit_code) << "the program still runs";
+    EXPECT_EQ(*exit_code, 0u);
 }
 
 // Runs the probe built as the program is; its exit code, once it has ended by
@@ -160,13 +159,9 @@ DWORD probe_exit_code(const wchar_t* failure) {
         ADD_FAILURE() << "the probe did not start";
         return 0;
     }
-    if (!probe.ends_within(30000)) {
-        ADD_FAILURE() << "the probe did not end by itself";
-        return 0;
-    }
-    DWORD exit_code = 0;
-    ::GetExitCodeProcess(probe.handle(), &exit_code);
-    return exit_code;
+    const auto exit_code = probe.exit_code_within(30000);
+    if (!exit_code) ADD_FAILURE() << "the probe did not end by itself";
+    return exit_code.value_or(0);
 }
 
 // Where the standard library would throw, the program ends at once with
