@@ -12,7 +12,7 @@ quillon_build_packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
 )
 quillon_packages=(
-  "${quillon_build_packages[@]}" googletest valgrind
+  "${quillon_build_packages[@]}" googletest libgtest-dev valgrind
   wine wine64 wine32:i386 xvfb xauth x11-utils xdotool fonts-wqy-microhei locales imagemagick
 )
 # Signing a release (scripts/sign, scripts/verify-release); python3-pefile
@@ -47,9 +47,19 @@ as_root() {
 ensure_packages() {
   local wanted=("$@") packages=() missing=() need_i386="" need_locale=""
   [ ${#wanted[@]} -gt 0 ] || wanted=("${quillon_packages[@]}")
+  # One query for them all. dpkg names a package that can be installed for
+  # several architectures with this machine's (":amd64"), which a wanted
+  # name without one means.
+  local -A installed=()
+  local name native_architecture
+  native_architecture=$(dpkg --print-architecture)
+  while read -r name; do
+    installed[$name]=1
+    installed[${name%:"$native_architecture"}]=1
+  done < <(dpkg-query -W -f='${binary:Package} ${db:Status-Abbrev}\n' "${wanted[@]}" 2>/dev/null |
+    awk '$2 == "ii" { print $1 }' || true)
   for package in "${wanted[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-      packages+=("$package")
+    [ -n "${installed[$package]:-}" ] || packages+=("$package")
   done
   missing=("${packages[@]}")
   if [[ " ${wanted[*]} " == *:i386\ * ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
