@@ -70,11 +70,16 @@ wait_lane() {
 # Ends every lane still running, its whole group: a TERM, which the Wine
 # runs clean up after, then a KILL to what is left after half a minute.
 end_lanes() {
-  local name pid
+  local pid running
   for pid in "${lane_pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-  for name in "${!lane_pids[@]}"; do
-    pid=${lane_pids[$name]}
-    for _ in $(seq 60); do kill -0 -- "-$pid" 2>/dev/null || break; sleep 0.5; done
+  # Half a minute for them all, not for each.
+  for _ in $(seq 60); do
+    running=""
+    for pid in "${lane_pids[@]}"; do kill -0 -- "-$pid" 2>/dev/null && running=yes; done
+    [ -n "$running" ] || break
+    sleep 0.5
+  done
+  for pid in "${lane_pids[@]}"; do
     kill -KILL -- "-$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
