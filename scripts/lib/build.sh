@@ -7,11 +7,12 @@ quillon_caption() {
 }
 
 # Configures and builds the presets named (the release, the twin and the
-# native tests when none is).
+# native tests when none is); stops at the first that fails, with errexit
+# or without.
 build_all() {
-  local presets=("$@")
+  local presets=("$@") preset
   [ ${#presets[@]} -gt 0 ] || presets=(win32 win64 native)
   for preset in "${presets[@]}"; do
-    (cd "$repo" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j"$(nproc)")
+    (cd "$repo" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j"$(nproc)") || return
   done
 }

@@ -41,8 +41,10 @@ start_lane() {
       kill -TERM 0
     ) &
     lane_watch=$!
+    # In a subshell of its own, so that a bare wait in the command waits for
+    # the command's own children, never for the watch.
     lane_status=0
-    "$@" || lane_status=$?
+    ("$@") || lane_status=$?
     kill "$lane_watch" 2>/dev/null || true
     exit $lane_status
   } </dev/null >&"$lane_output" 2>&"$lane_errors" &

@@ -14,5 +14,5 @@ toolchain_of() {
 # The envelope of a signed file (pe_envelope.py), read by Debian's
 # own python3, which has python3-pefile.
 envelope() {
-  /usr/bin/python3 "$repo/scripts/lib/pe_envelope.py" "$@"
+  /usr/bin/python3 "$repo/scripts/libexec/pe_envelope.py" "$@"
 }

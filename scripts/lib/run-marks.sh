@@ -10,12 +10,20 @@ start_time_of() {
   awk '{ print $20 }' <<<"$stat"
 }
 
-# Adds "ROLE PID START" to a run's mark. The mark is written anew under
-# another name and renamed into place, so that a sweep never reads it half
-# written.
+# Adds "ROLE PID START" to a run's mark, which names the user it belongs to
+# on its first line ("user UID"). The mark is written anew under another
+# name and renamed into place, so that a sweep never reads it half written.
 mark_process() {
-  { cat "$1" 2>/dev/null || true; echo "$2 $3 $(start_time_of "$3")"; } >"$1.new"
+  {
+    cat "$1" 2>/dev/null || echo "user $(id -u)"
+    echo "$2 $3 $(start_time_of "$3")"
+  } >"$1.new"
   mv -f "$1.new" "$1"
+}
+
+# The user id a process runs as; empty once it is gone.
+user_of_process() {
+  stat -c %u "/proc/$1" 2>/dev/null || true
 }
 
 # True while the process a mark line names still runs.
@@ -33,22 +41,29 @@ unmarked_prefix_minutes=60
 # ending the virtual screen the mark names and the programs of its prefix;
 # and prefix.* folders of older runs that have not changed for an hour. A
 # folder without a whole mark is not one of these runs' own, or is being
-# made. A folder it cannot remove (another user's) is left, with a line
-# saying so: it never stops the run.
+# made. The root may be shared, so a mark is believed only where the user it
+# names owns both it and its folder, and a process it names is ended only
+# where it runs as that user; a prefix's programs only by that user. A
+# folder it cannot remove (another user's) is left, with a line saying so:
+# it never stops the run.
 sweep_killed_runs() {
-  local dir role pid start owner_known owner_alive screen
+  local dir role pid start user owner_known owner_alive screen
   for dir in "$1"/run.*; do
-    [ -s "$dir/owner" ] || continue
-    owner_known="" owner_alive="" screen=""
+    [ ! -L "$dir" ] && [ ! -L "$dir/owner" ] && [ -s "$dir/owner" ] || continue
+    user="" owner_known="" owner_alive="" screen=""
     while read -r role pid start; do
       case $role in
+        user) [ -n "$user" ] || user=$pid ;;
         owner) owner_known=yes; ! still_running "$pid" "$start" || owner_alive=yes ;;
         screen) ! still_running "$pid" "$start" || screen=$pid ;;
       esac
     done <"$dir/owner"
+    [ -n "$user" ] && [ "$(stat -c %u "$dir/owner")" = "$user" ] && [ "$(stat -c %u "$dir")" = "$user" ] || continue
     [ -n "$owner_known" ] && [ -z "$owner_alive" ] || continue
-    [ -z "$screen" ] || kill "$screen" 2>/dev/null || true
-    [ ! -d "$dir/prefix" ] || WINEPREFIX=$dir/prefix timeout 30 wineserver -k >/dev/null 2>&1 || true
+    [ -z "$screen" ] || [ "$(user_of_process "$screen")" != "$user" ] || kill "$screen" 2>/dev/null || true
+    if [ "$user" = "$(id -u)" ] && [ -d "$dir/prefix" ]; then
+      WINEPREFIX=$dir/prefix timeout 30 wineserver -k >/dev/null 2>&1 || true
+    fi
     remove_or_say "$dir"
   done
   while IFS= read -r -d '' dir; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/lib/count_cases.py against CTest and GoogleTest reports written here:
+# scripts/libexec/count_cases.py against CTest and GoogleTest reports written here:
 # its counts must agree with what CTest saw, whatever order the attributes
 # come in.
 set -euo pipefail

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The commands the README and docs/ show in blocks marked as safe to run
 # (```sh safe) work as written, from the checkout's root: a renamed script,
-# option or preset turns them red. Each line runs on its own, bounded.
+# option or preset turns them red, and so does a CTest filter that matches
+# no test (the test presets fail where none runs). Each line runs on its
+# own, bounded. Every other name the docs give must still be there too: a
+# command, an option, a QUILLON_ variable, a preset, a test (docs_names.py),
+# which a made-up doc naming one of each that is gone shows it sees.
 #   docs_commands_test.sh REPO
 set -euo pipefail
 repo=$1
@@ -18,8 +22,8 @@ safe_commands() {
 works() {
   timeout 300 bash -c "$1" >"$output" 2>&1 </dev/null
 }
-output=$(mktemp)
-trap 'rm -f "$output"' EXIT
+output=$(mktemp) stale_doc=$(mktemp)
+trap 'rm -f "$output" "$stale_doc"' EXIT
 
 # The runner itself sees a command that does not work.
 ! works "scripts/no-such-command --help" || fail "a missing script ran: the check proves nothing"
@@ -32,5 +36,26 @@ while IFS= read -r line; do
 done < <(safe_commands README.md docs/*.md)
 [ "$count" -ge 9 ] || fail "only $count commands marked safe to run"
 
+# Every name the docs give is still there.
+names=$(dirname "$0")/docs_names.py
+python3 "$names" "$repo" README.md docs/*.md >"$output" 2>&1 || fail "names the docs give that are gone: $(cat "$output")"
+# A doc naming one of each kind that is gone: each is seen.
+cat >"$stale_doc" <<'DOC'
+Run `scripts/no-such-command` or `QUILLON_NO_SUCH_SETTING=1 scripts/test`.
+```sh
+scripts/verify-release Quillon.exe --no-such-option
+ctest --preset native -R NoSuchTestAnywhere
+ctest --preset no-such-preset
+```
+The `--no-such-flag` option, the entry `wine.no_such_suite` and the case `NoSuch.CaseAnywhere`.
+DOC
+python3 "$names" "$repo" "$stale_doc" >"$output" 2>&1 && fail "a doc of stale names passed: the check proves nothing"
+for stale in scripts/no-such-command QUILLON_NO_SUCH_SETTING "scripts/verify-release --no-such-option" \
+  NoSuchTestAnywhere "no preset no-such-preset" --no-such-flag wine.no_such_suite NoSuch.CaseAnywhere; do
+  grep -qF -- "$stale" "$output" || fail "a doc naming $stale passed: $(cat "$output")"
+done
+# A CTest filter that matches nothing fails as the docs' commands run it.
+! works "ctest --preset native -R NoSuchTestAnywhere" || fail "ctest with a filter matching no test exited 0"
+
 [ "$failures" = 0 ] || exit 1
-echo "ok: the $count commands the README and docs mark as safe to run work"
+echo "ok: the $count commands the README and docs mark as safe to run work, and every name they give is there"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/lib/lanes.sh: a lane's status and kept output come back when it is
-# waited for; Ctrl-C (SIGINT to the script's process group, as a terminal
-# sends it) ends the script at once with every lane, whole; a script killed
-# outright leaves no lane behind. The lanes' commands write their process
+# waited for, also where its command waits for all its children; Ctrl-C
+# (SIGINT to the script's process group, as a terminal sends it) ends the
+# script at once with every lane, whole; a script killed outright leaves no
+# lane behind. The lanes' commands write their process
 # ids, so that only this test's processes are looked at.
 #   lanes_test.sh LANES_SH
 set -euo pipefail
@@ -70,5 +71,11 @@ all_gone_within_ten_seconds || fail "10 s after the script was killed, still run
 said=$(bash -c 'source "$1"; start_lane a bash -c "echo from the lane; exit 3"; wait_lane a; echo "status $?"' _ "$lanes")
 [ "$said" = $'from the lane\nstatus 3' ] || fail "a lane's output and status: $said"
 
+# A command that waits for all its children (a bare wait) ends with them,
+# not with the lane's own watch.
+said=$(timeout 20 bash -c 'source "$1"; waits() { sleep 1 & wait; echo waited; }
+  start_lane w waits; wait_lane w; echo "status $?"' _ "$lanes") || true
+[ "$said" = $'waited\nstatus 0' ] || fail "a lane whose command runs a bare wait did not end within 20 s: $said"
+
 [ "$failures" = 0 ] || exit 1
-echo "ok: a lane's status and output come back; Ctrl-C ends the script and every lane at once; a killed script's lanes end themselves"
+echo "ok: a lane's status and output come back, a bare wait in it too; Ctrl-C ends the script and every lane at once; a killed script's lanes end themselves"

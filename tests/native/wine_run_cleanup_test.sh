@@ -6,7 +6,10 @@
 # A mark still empty is no killed run's; an old run's unmarked prefix.*
 # folder goes once it is an hour old; a killed run's folder that this user
 # cannot remove (another user's) is left with a line, and the run goes on;
-# a run's own bound covers its wait for the template.
+# a run's own bound covers its wait for the template. As root, a mark that
+# another user wrote is believed only as far as it names that user: one
+# naming root is left alone, and a process of root's that a mark names is
+# never ended. Without arguments it prints its usage.
 #   wine_run_cleanup_test.sh WINE_RUN
 set -euo pipefail
 wine_run=$1
@@ -16,13 +19,21 @@ if ! command -v Xvfb >/dev/null; then
 fi
 root=$(mktemp -d)
 screen_pid="" holder=""
-trap '[ -z "$screen_pid" ] || kill "$screen_pid" 2>/dev/null; [ -z "$holder" ] || kill "$holder" 2>/dev/null; rm -rf "$root"' EXIT
+victim=""
+trap '[ -z "$screen_pid" ] || kill "$screen_pid" 2>/dev/null; [ -z "$holder" ] || kill "$holder" 2>/dev/null
+      [ -z "$victim" ] || kill "$victim" 2>/dev/null; rm -rf "$root"' EXIT
 mkdir "$root/template.lock"
 # Not a 32-bit image (no header at all), so it would run with 64-bit Wine.
 head -c 512 /dev/zero >"$root/program.exe"
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-start_time() { local s; s=$(cat "/proc/$1/stat"); s=${s##*) }; awk '{ print $20 }' <<<"$s"; }
+source "$(dirname "$wine_run")/lib/run-marks.sh"
+me=$(id -u)
+
+# Without a program it says how it is used.
+status=0
+said=$("$wine_run" 2>&1) || status=$?
+[ "$status" = 2 ] && [[ $said == *"scripts/wine-run PROGRAM.exe"* ]] || fail "with no arguments it exited $status: $said"
 
 # A run killed with its screen still up: its owner is gone.
 Xvfb -displayfd 1 -screen 0 320x200x24 -nolisten tcp >/dev/null 2>&1 &
@@ -32,8 +43,22 @@ dead=$!
 wait "$dead"
 mkdir -p "$root/run.killed/prefix" "$root/run.unmarked" "$root/run.alive" "$root/run.marking" \
   "$root/prefix.old" "$root/prefix.recent"
-printf 'owner %s 1\nscreen %s %s\n' "$dead" "$screen_pid" "$(start_time "$screen_pid")" >"$root/run.killed/owner"
-printf 'owner %s %s\n' "$$" "$(start_time $$)" >"$root/run.alive/owner"
+printf 'user %s\nowner %s 1\nscreen %s %s\n' "$me" "$dead" "$screen_pid" "$(start_time_of "$screen_pid")" \
+  >"$root/run.killed/owner"
+printf 'user %s\nowner %s %s\n' "$me" "$$" "$(start_time_of $$)" >"$root/run.alive/owner"
+# Marks written by another user, naming a process of this one's.
+forged=""
+if [ "$me" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  sleep 300 &
+  victim=$!
+  nobody=$(id -u nobody)
+  mkdir -p "$root/run.forged" "$root/run.other"
+  printf 'user 0\nowner %s 1\nscreen %s %s\n' "$dead" "$victim" "$(start_time_of "$victim")" >"$root/run.forged/owner"
+  printf 'user %s\nowner %s 1\nscreen %s %s\n' "$nobody" "$dead" "$victim" "$(start_time_of "$victim")" \
+    >"$root/run.other/owner"
+  chown -R nobody "$root/run.forged" "$root/run.other"
+  forged="run.forged|yes run.other|no"
+fi
 : >"$root/run.marking/owner"
 touch -d '2 hours ago' "$root/prefix.old"
 
@@ -44,11 +69,12 @@ wait "$session" || status=$?
 [ "$status" != 0 ] || fail "wine-run succeeded without a template"
 left=$(pgrep -s "$session" || true)
 [ -z "$left" ] || { fail "wine-run left processes of its session: $(ps -o pid=,comm= -p $left | tr '\n' ' ')"; kill $left; }
-ls -d "$root"/run.* | grep -qv 'run\.\(killed\|unmarked\|alive\|marking\)$' && fail "wine-run left its own folder"
+ls -d "$root"/run.* | grep -qv 'run\.\(killed\|unmarked\|alive\|marking\|forged\|other\)$' &&
+  fail "wine-run left its own folder"
 
 # table: folder | whether it must stay
 for case in "run.killed|no" "run.unmarked|yes" "run.alive|yes" "run.marking|yes" "prefix.old|no" \
-  "prefix.recent|yes"; do
+  "prefix.recent|yes" $forged; do
   IFS='|' read -r folder stays <<<"$case"
   now=no
   [ ! -e "$root/$folder" ] || now=yes
@@ -56,6 +82,13 @@ for case in "run.killed|no" "run.unmarked|yes" "run.alive|yes" "run.marking|yes"
 done
 for _ in $(seq 50); do kill -0 "$screen_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$screen_pid" 2>/dev/null; then fail "the killed run's virtual screen still runs"; else screen_pid=""; fi
+if [ -n "$victim" ]; then
+  kill -0 "$victim" 2>/dev/null || fail "a mark another user wrote had root end a process of root's"
+  kill "$victim" 2>/dev/null || true
+  rm -rf "$root/run.forged"
+elif [ "$me" -eq 0 ]; then
+  echo "(marks another user wrote: not tried, as there is no user nobody)"
+fi
 
 # Its bound counts from its start: with the template's lock held by another
 # run, a run of five seconds ends within them, where the template's own
@@ -63,6 +96,9 @@ if kill -0 "$screen_pid" 2>/dev/null; then fail "the killed run's virtual screen
 rmdir "$root/template.lock"
 flock --no-fork "$root/template.lock" sleep 120 >/dev/null 2>&1 &
 holder=$!
+# wine-run starts once the lock is held, never before.
+for _ in $(seq 100); do flock -n "$root/template.lock" true || break; sleep 0.1; done
+! flock -n "$root/template.lock" true || fail "the template's lock was not held within 10 s"
 started=$SECONDS
 said=$(QUILLON_WINE_ROOT=$root QUILLON_RUN_SECONDS=5 DISPLAY=:0 timeout 40 "$wine_run" "$root/program.exe" 2>&1) &&
   fail "wine-run ran with the template's lock held"
@@ -79,7 +115,7 @@ mkdir "$root/template.lock"
 # saying so, and the run goes on to the template.
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
   mkdir -p "$root/run.root/prefix"
-  printf 'owner %s 1\n' "$dead" >"$root/run.root/owner"
+  printf 'user 0\nowner %s 1\n' "$dead" >"$root/run.root/owner"
   chmod 1777 "$root"
   # A copy that user can read, wherever this checkout is.
   cp -r "$(dirname "$wine_run")" "$root/scripts"
@@ -95,4 +131,4 @@ else
 fi
 
 [ "$failures" = 0 ] || exit 1
-echo "ok: nothing left of this run; a killed run's folder and screen swept, no other's, nor one being marked; an old unmarked prefix swept; another user's folder left with a line; the run's bound covers the template's wait"
+echo "ok: nothing left of this run; a killed run's folder and screen swept, no other's, nor one being marked; an old unmarked prefix swept; another user's folder left with a line; another user's mark never has root end root's process; the run's bound covers the template's wait"

@@ -2,6 +2,7 @@
 // log, the window keeps answering, and nothing grows.
 #include "tests/support/click_outcomes.h"
 #include "tests/support/log_texts.h"
+#include "tests/support/memory_growth.h"
 #include "tests/support/trojan_traces.h"
 
 #include <gtest/gtest.h>
@@ -189,9 +190,7 @@ TEST(LongUse, AThousandChecksAndRemovalsLeaveNothingBehind) {
     const usage first = usage_of(driver);
     ASSERT_GT(first.resident_kb, 0) << "the program's Linux process was not found";
     // Under Wine 8 the three Windows counters read zero; memory is the real
-    // measure, taken halfway too. A leak grows the memory in both halves;
-    // a huge page (QEMU's emulator asks the kernel for them) grows it by
-    // 2 MB at once, in one half, whatever the program does.
+    // measure, taken halfway too (see memory_growth.h).
     ASSERT_NO_FATAL_FAILURE(rounds(450));
     const usage halfway = usage_of(driver);
     ASSERT_NO_FATAL_FAILURE(rounds(450));
@@ -201,9 +200,7 @@ TEST(LongUse, AThousandChecksAndRemovalsLeaveNothingBehind) {
     std::printf("after 550 rounds: %ld kB resident\n", halfway.resident_kb);
     std::printf("after 1000 rounds: %ld kB resident, %lu handles, %lu GDI, %lu USER objects\n",
                 last.resident_kb, last.handles, last.gdi_objects, last.user_objects);
-    // 512 kB in 450 rounds: the 1 kB a round that 1,024 kB in 900 allowed.
-    EXPECT_LE(std::min(halfway.resident_kb - first.resident_kb, last.resident_kb - halfway.resident_kb), 512)
-        << "the memory grew in both halves";
+    EXPECT_EQ(memory_leak_seen(first.resident_kb, halfway.resident_kb, last.resident_kb), "");
     EXPECT_LE(last.handles, first.handles + 2);
     EXPECT_LE(last.gdi_objects, first.gdi_objects + 2);
     EXPECT_LE(last.user_objects, first.user_objects + 2);

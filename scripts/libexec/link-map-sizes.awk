@@ -1,5 +1,5 @@
 # Bytes each input file brings into an exe, from a GNU ld link map:
-#   awk -f scripts/lib/link-map-sizes.awk Quillon.map   ->  "bytes file" lines
+#   awk -f scripts/libexec/link-map-sizes.awk Quillon.map   ->  "bytes file" lines
 # Counts code, data, read-only data, frame tables and import stubs; mawk
 # has no strtonum, hence hex().
 function hex(text,   i, value, digit) {
