@@ -16,8 +16,11 @@ quillon_packages=(
   wine wine64 wine32:i386 xvfb xauth x11-utils xdotool fonts-wqy-microhei locales imagemagick
 )
 # Signing a release (scripts/sign, scripts/verify-release); python3-pefile
-# reads the envelope (pe_envelope.py).
-quillon_signing_packages=(osslsigncode openssl libengine-pkcs11-openssl python3-pefile)
+# reads the envelope (pe_envelope.py), python3-asn1crypto the signature and
+# revocation lists (signature_shape.py, revocation.py); ca-certificates are
+# the roots a check trusts where none are given.
+quillon_signing_packages=(osslsigncode openssl libengine-pkcs11-openssl python3-pefile python3-asn1crypto
+  ca-certificates)
 # What scripts/test needs beyond those: a software token (SoftHSM) for the
 # signing tests, git for the tests that clone (another commit, another
 # user's checkout), procps for those that look at processes.

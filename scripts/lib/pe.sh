@@ -1,5 +1,4 @@
-# Reading Windows programs: whose toolchain linked one, and the
-# Authenticode envelope of a signed one (pe_envelope.py). Sourced by all.sh.
+# Reading Windows programs: whose toolchain linked one. Sourced by all.sh.
 
 # Whose toolchain a binutils version (MAJOR.MINOR, as a PE header records
 # it) is.
@@ -9,10 +8,4 @@ toolchain_of() {
     2.44) echo "Debian 13's: MinGW-w64 GCC 14, binutils 2.44" ;;
     *) echo "a toolchain neither Debian 12 nor 13 has" ;;
   esac
-}
-
-# The envelope of a signed file (pe_envelope.py), read by Debian's
-# own python3, which has python3-pefile.
-envelope() {
-  /usr/bin/python3 "$repo/scripts/libexec/pe_envelope.py" "$@"
 }

@@ -2,32 +2,31 @@
 """The Authenticode envelope of a PE file: the certificate table at its end,
 the security directory that points to it, and the checksum that covers both.
 Signing adds these and nothing else; a signed copy of a build is exactly the
-build with one WIN_CERTIFICATE holding one signature. Read with Debian's
-python3-pefile (run by Debian's own python3).
+build with one WIN_CERTIFICATE holding one signature (whose own shape
+signature_shape.py checks). Read with Debian's python3-pefile and
+python3-asn1crypto (run by Debian's own python3).
 
   pe_envelope.py info FILE              machine=i386 linker=2.40 signed=yes trailing=0 certificates=38400+2256
   pe_envelope.py signature FILE OUT     checks the envelope; writes its one signature (DER) to OUT,
                                         or says, a line each, what is in it besides, and fails
+  pe_envelope.py hash FILE              the image's Authenticode SHA-256, in hex
+  pe_envelope.py checksum FILE          sets the checksum field to the file's, in place
   pe_envelope.py attach BUILD DER OUT   BUILD with that signature, as signing makes it
-  pe_envelope.py difference A B         the parts of two signed files that differ
+  pe_envelope.py difference A B         the parts of B that differ from A: its sections, headers,
+                                        certificate table, and the bytes between and after them
 """
+import hashlib
 import struct
 import sys
 
 import pefile
+from asn1crypto import parser
 
 SECURITY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
 WIN_CERT_REVISION_2_0 = 0x0200
 WIN_CERT_TYPE_PKCS_SIGNED_DATA = 0x0002
 MACHINES = {0x14C: "i386", 0x8664: "x86-64"}
 
-# The unauthenticated attributes a signature may carry: one time-stamp.
-TIME_STAMPS = {
-    "1.3.6.1.4.1.311.3.3.1": "an RFC 3161 time-stamp",
-    "1.2.840.113549.1.9.6": "an Authenticode counter-signature",
-}
-NESTED_SIGNATURE = "1.3.6.1.4.1.311.2.4.1"
-SIGNED_DATA = "1.2.840.113549.1.7.2"
 
 
 class Image:
@@ -62,6 +61,16 @@ class Image:
         """Bytes after the certificate table: none in a file signing made."""
         return max(0, len(self.data) - (self.cert_offset + self.cert_size)) if self.signed else 0
 
+    def authenticode_hash(self) -> bytes:
+        """SHA-256 of the image as Authenticode hashes it: every byte before
+        the certificate table but the checksum and the security directory."""
+        end = self.cert_offset if self.signed else len(self.data)
+        digest = hashlib.sha256()
+        digest.update(self.data[:self.checksum_at])
+        digest.update(self.data[self.checksum_at + 4:self.directory_at])
+        digest.update(self.data[self.directory_at + 8:end])
+        return digest.digest()
+
     def parts(self):
         """(name, start, end) of each part of the file, in the file's order."""
         header = self.pe.OPTIONAL_HEADER
@@ -74,76 +83,13 @@ class Image:
         return parts
 
 
-def der(data: bytes, at: int):
-    """The DER element at `at`: its tag, and where its content starts and ends."""
-    if at + 2 > len(data):
-        raise ValueError("a signature cut short")
-    tag, length = data[at], data[at + 1]
-    at += 2
-    if length & 0x80:
-        count = length & 0x7F
-        if not 1 <= count <= 4 or at + count > len(data):
-            raise ValueError("a signature that is not DER")
-        length = int.from_bytes(data[at:at + count], "big")
-        at += count
-    if at + length > len(data):
-        raise ValueError("a signature cut short")
-    return tag, at, at + length
-
-
-def children(data: bytes, start: int, end: int):
-    at = start
-    while at < end:
-        tag, content, after = der(data, at)
-        yield tag, content, after
-        at = after
-
-
-def oid(data: bytes, start: int, end: int) -> str:
-    numbers, value = [], 0
-    for byte in data[start:end]:
-        value = value << 7 | byte & 0x7F
-        if not byte & 0x80:
-            numbers.append(value)
-            value = 0
-    first = min(numbers[0] // 40, 2)
-    return ".".join(str(n) for n in [first, numbers[0] - 40 * first] + numbers[1:])
-
-
-def signature_problems(signature: bytes):
-    """What a PKCS#7 signature holds besides one signer and at most one
-    time-stamp: a line each."""
-    problems = []
-    tag, start, end = der(signature, 0)
-    if tag != 0x30 or end != len(signature):
-        return ["its certificate entry holds bytes besides the signature"]
-    elements = list(children(signature, start, end))
-    if len(elements) != 2 or elements[0][0] != 0x06 or oid(signature, *elements[0][1:]) != SIGNED_DATA:
-        return ["its certificate entry holds no PKCS#7 signature"]
-    _, signed_start, signed_end = der(signature, elements[1][1])
-    signer_infos = list(children(signature, signed_start, signed_end))[-1]
-    signers = list(children(signature, signer_infos[1], signer_infos[2]))
-    if len(signers) != 1:
-        problems.append(f"{len(signers)} signers in its signature, where signing makes one")
-    for _, signer_start, signer_end in signers:
-        fields = list(children(signature, signer_start, signer_end))
-        unauthenticated = [f for f in fields if f[0] == 0xA1]
-        attributes = [a for u in unauthenticated for a in children(signature, u[1], u[2])]
-        time_stamps = 0
-        for _, attribute_start, attribute_end in attributes:
-            attribute = list(children(signature, attribute_start, attribute_end))
-            kind = oid(signature, *attribute[0][1:])
-            values = len(list(children(signature, attribute[1][1], attribute[1][2]))) if len(attribute) > 1 else 0
-            if kind == NESTED_SIGNATURE:
-                problems.append(f"a nested signature ({values} more signer{'s' if values != 1 else ''}), "
-                                "which no signing of this release makes")
-            elif kind in TIME_STAMPS:
-                time_stamps += values
-            else:
-                problems.append(f"unauthenticated data that no signature covers (attribute {kind})")
-        if time_stamps > 1:
-            problems.append(f"{time_stamps} time-stamps, where a signature has at most one")
-    return problems
+def element_length(data: bytes) -> int:
+    """The length of the DER element that starts DATA (asn1crypto's parser)."""
+    try:
+        _, _, _, header, contents, trailer = parser.parse(data)
+    except ValueError as error:
+        raise ValueError(f"a signature that is not DER: {error}") from error
+    return len(header) + len(contents) + len(trailer)
 
 
 def envelope_problems(image: Image):
@@ -165,12 +111,11 @@ def envelope_problems(image: Image):
     if image.cert_size - length >= 8:
         problems.append(f"{image.cert_size - length} bytes in its certificate table after the entry")
     entry = data[image.cert_offset + 8:image.cert_offset + length]
-    _, _, end = der(entry, 0)
+    end = element_length(entry)
     signature, after = entry[:end], entry[end:] + data[image.cert_offset + length:]
     if len(after) >= 8 or any(after):
         problems.append(f"{len(after)} bytes inside its certificate entry after the signature, "
                         "where signing pads with fewer than 8 zeros")
-    problems += signature_problems(signature)
     if image.pe.OPTIONAL_HEADER.CheckSum != image.pe.generate_checksum():
         problems.append("a checksum that is not the file's")
     return problems, signature
@@ -189,29 +134,50 @@ def attach(build: bytes, signature: bytes) -> bytes:
     data += struct.pack("<IHH", entry_length, WIN_CERT_REVISION_2_0, WIN_CERT_TYPE_PKCS_SIGNED_DATA)
     data += signature + b"\0" * (entry_length - 8 - len(signature))
     struct.pack_into("<II", data, image.directory_at, offset, entry_length)
-    signed = Image(bytes(data))
-    struct.pack_into("<I", data, signed.checksum_at, signed.pe.generate_checksum())
-    return bytes(data)
+    return with_checksum(bytes(data))
+
+
+def with_checksum(data: bytes) -> bytes:
+    """DATA with its checksum field set to the file's, as signing sets it."""
+    image = Image(data)
+    changed = bytearray(data)
+    struct.pack_into("<I", changed, image.checksum_at, image.pe.generate_checksum())
+    return bytes(changed)
+
+
+def regions(image: Image):
+    """(name, start, end) of every byte of the file, in order: its parts, the
+    bytes between two of them (alignment, or what no part claims) and those
+    after the last."""
+    at, previous, named = 0, "the start", []
+    for name, start, end in sorted((p for p in image.parts() if p[2] > p[1]), key=lambda part: part[1]):
+        if start > at:
+            named.append((f"the bytes between {previous} and {name}", at, start))
+        named.append((name, start, end))
+        at, previous = max(at, end), name
+    if at < len(image.data):
+        named.append((f"the bytes after {previous}", at, len(image.data)))
+    return named
 
 
 def difference(a: bytes, b: bytes) -> str:
-    """The parts that differ, by A's parts; the checksum field is named only
-    where it is all that differs."""
-    image = Image(a)
+    """The regions of B (the copy judged) that differ from A; the checksum
+    field is named only where it is all that differs."""
+    image = Image(b)
     checksum = range(image.checksum_at, image.checksum_at + 4)
-    differing = []
-    for name, start, end in image.parts():
+    differing, checksum_differs = [], a[checksum.start:checksum.stop] != b[checksum.start:checksum.stop]
+    for name, start, end in regions(image):
         theirs, ours = a[start:end], b[start:end]
         if theirs == ours:
             continue
-        if name == "headers" and all(x == y for i, (x, y) in enumerate(zip(theirs, ours), start)
-                                     if i not in checksum) and len(theirs) == len(ours):
-            continue
+        if start <= checksum.start and checksum.stop <= end and len(theirs) == len(ours):
+            outside = [i for i in range(start, end) if i not in checksum and a[i] != b[i]]
+            if not outside:
+                continue
         differing.append(name)
-    covered = max(end for _, _, end in image.parts())
-    if a[covered:] != b[covered:]:
-        differing.append("bytes after every part")
-    if not differing and a != b:
+    if len(a) > len(b):
+        differing.append(f"{len(a) - len(b)} bytes missing at its end")
+    if not differing and checksum_differs:
         differing.append("the checksum field only")
     if not differing:
         return "none"
@@ -240,6 +206,12 @@ def main(argv):
             out.write(attach(read(argv[2]), read(argv[3])))
     elif len(argv) == 4 and argv[1] == "difference":
         print(difference(read(argv[2]), read(argv[3])))
+    elif len(argv) == 3 and argv[1] == "hash":
+        print(Image(read(argv[2])).authenticode_hash().hex())
+    elif len(argv) == 3 and argv[1] == "checksum":
+        data = with_checksum(read(argv[2]))
+        with open(argv[2], "wb") as out:
+            out.write(data)
     else:
         print(__doc__, file=sys.stderr)
         return 2

@@ -3,14 +3,16 @@
 # with a PKCS#12 file: the signed release and twin verify against the
 # test's CA, pass every image test, and fail verification after any one
 # byte they cover is changed; the unsigned files stay as they were; the PIN
-# is in no process's command line and in no output.
+# is in no process's command line and in no output; out/signed/ holds only
+# what the last run signed, and nothing after a failed run.
 #   signing_test.sh REPO WORK IMAGE_TESTS
 set -euo pipefail
 repo=$1 work=$2 image_tests=$3
 source "$(dirname "$0")/signing_fixture.sh" "$work/fixture"
+source "$repo/scripts/lib/signatures.sh"
+trap stop_pki_server EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-envelope() { /usr/bin/python3 -B "$repo/scripts/lib/pe_envelope.py" "$@"; }
 
 before=$(sha256sum "$repo/out/win32/Quillon.exe" "$repo/out/win64/Quillon.exe")
 
@@ -100,8 +102,15 @@ for build in win32 win64; do
 done
 ! grep -qF "$pin" "$work/terminal.out" || fail "the typed password was echoed"
 
-# A run that fails on the twin leaves no partly signed output.
-rm -rf "$repo/out/signed"
+# A run that signs the release alone leaves no twin of an earlier run.
+QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" >/dev/null 2>&1 ||
+  fail "signing the release alone"
+[ -f "$repo/out/signed/win32/Quillon.exe" ] || fail "the release alone: not signed"
+[ ! -e "$repo/out/signed/win64" ] || fail "signing the release alone left an earlier run's twin"
+
+# A run that fails on the twin leaves nothing signed: neither its own
+# release nor the earlier run's.
+[ -f "$repo/out/signed/win32/Quillon.exe" ] || fail "no earlier run's file: the next case proves nothing"
 printf '#!/bin/sh\ncase "$*" in *win64*) [ "$1" != sign ] || exit 1 ;; esac\nexec %q "$@"\n' \
   "$(command -v osslsigncode)" >"$work/bin/osslsigncode"
 ! PATH=$work/bin:$PATH QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" --twin \

@@ -1,31 +1,46 @@
 #!/usr/bin/env bash
-# scripts/verify-release: "identical" for the release and the twin signed
-# from this checkout, and for a release time-stamped by a local RFC 3161
-# authority (whose time it prints); a refusal, saying what it is, for a
-# signed build of another commit (naming the part that differs), a
-# signature taken from another file, bytes after the signature, an unsigned
-# file, unauthenticated data inside the signature, a nested signature by an
-# untrusted key (every signer listed), a changed checksum, padding inside
-# the certificate entry, and a time-stamp whose signature was changed. The
-# same verdicts where osslsigncode cannot attach a signature. A time-stamped
-# signature still verifies after its certificate expires; one without does
-# not.
+# scripts/verify-release against copies made as signing makes them and as an
+# attacker would (signing_fixture.sh's signers, time-stamp authority and
+# revocation lists, served on the loopback address):
+#   - "identical" for the release and the twin signed from this checkout,
+#     and for a release time-stamped by the test's authority (its time
+#     printed), with the signer pinned by --signer;
+#   - a refusal naming the field for each place a signature can carry bytes
+#     no signature covers (signature_copies.py), for a nested signature, an
+#     unauthenticated blob, BER, a changed time-stamp, a signature taken
+#     from another file, bytes after the signature or inside its entry, a
+#     changed checksum, no signature at all, another commit's build and a
+#     build with an overlay;
+#   - another trusted signer refused unless --signer names it too, a
+#     revoked signer refused with the reason, and the roots of the signer
+#     and of the time-stamp authority not taken for each other;
+#   - "unproven", naming the list, once the lists cannot be fetched, and
+#     the verdict again with --crl, offline.
+# A time-stamped signature still verifies after its certificate expires;
+# one without does not.
 #   verify_release_test.sh REPO WORK
 set -euo pipefail
 repo=$1 work=$2
 source "$(dirname "$0")/signing_fixture.sh" "$work/fixture"
+source "$repo/scripts/lib/signatures.sh"
+trap stop_pki_server EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-sign() { QUILLON_SIGN_PIN_FILE=$pin_file "$1/scripts/sign" --pkcs12 "$p12" --ca "$ca" "${@:2}" >/dev/null; }
-# Debian's python3, which has pefile: the envelope tool's own.
-envelope() { /usr/bin/python3 -B "$repo/scripts/lib/pe_envelope.py" "$@"; }
-authority=""
+sign() { QUILLON_SIGN_PIN_FILE=$pin_file "$1/scripts/sign" --ca "$ca" --tsa-ca "$tsa_ca" "${@:2}" >/dev/null; }
+# A copy osslsigncode signs itself (scripts/sign refuses a revoked signer):
+# OUT, the PKCS#12 file, then osslsigncode's options.
+signed_by() {
+  rm -f "$1"
+  osslsigncode sign -pkcs12 "$2" -readpass "$pin_file" -h sha256 "${@:3}" -out "$1" >/dev/null
+}
+release=$repo/out/win32/Quillon.exe
 rm -f "$work"/*.exe  # osslsigncode writes no file over another
-trap '[ -z "$authority" ] || kill "$authority" 2>/dev/null || true' EXIT
 
-sign "$repo" --twin
-signed=$repo/out/signed/win32/Quillon.exe
+sign "$repo" --pkcs12 "$p12" --twin
+cp "$repo/out/signed/win32/Quillon.exe" "$work/signed.exe"
 cp "$repo/out/signed/win64/Quillon.exe" "$work/twin.exe"
+sign "$repo" --pkcs12 "$p12" --timestamp "$pki_url"
+cp "$repo/out/signed/win32/Quillon.exe" "$work/stamped.exe"
 
 # Another commit: the caption changed, built and signed in a clone of its own.
 other=$work/other
@@ -33,23 +48,24 @@ rm -rf "$other"
 git -c safe.directory='*' clone -q --no-hardlinks "$repo" "$other"
 sed -i 's/^set(QUILLON_CAPTION "\(.*\)")$/set(QUILLON_CAPTION "\1 (other)")/' "$other/CMakeLists.txt"
 git -C "$other" -c user.name=test -c user.email=test@invalid commit -qam "another caption"
-sign "$other"
+sign "$other" --pkcs12 "$p12"
+cp "$other/out/signed/win32/Quillon.exe" "$work/other-commit.exe"
+rm -rf "$other"
 
-# Copies made by hand from the signed release: its signature carried over
-# onto the twin, which it does not sign; its checksum changed; 136 zeros
-# inside its certificate entry, the entry's and the directory's lengths
-# grown and the checksum set, as an attacker would.
-/usr/bin/python3 -B - "$repo/scripts/lib" "$signed" "$work/twin.exe" "$work" <<'PY'
+# By hand, each with the checksum set again as an attacker would: the
+# release's signature carried over onto the twin, which it does not sign;
+# its checksum changed; 136 zeros inside its certificate entry, the entry's
+# and the directory's lengths grown.
+/usr/bin/python3 -B - "$repo/scripts/libexec" "$work" <<'PY'
 import struct, sys
 sys.path.insert(0, sys.argv[1])
-from pe_envelope import Image
-release, twin = (Image(open(path, "rb").read()) for path in sys.argv[2:4])
-work = sys.argv[4]
+from pe_envelope import Image, with_checksum
+work = sys.argv[2]
+release, twin = (Image(open(f"{work}/{name}.exe", "rb").read()) for name in ("signed", "twin"))
 table = release.data[release.cert_offset:release.cert_offset + release.cert_size]
 grafted = bytearray(twin.data[:twin.cert_offset]) + table
 struct.pack_into("<II", grafted, twin.directory_at, twin.cert_offset, release.cert_size)
-struct.pack_into("<I", grafted, twin.checksum_at, Image(bytes(grafted)).pe.generate_checksum())
-open(f"{work}/grafted.exe", "wb").write(grafted)
+open(f"{work}/grafted.exe", "wb").write(with_checksum(bytes(grafted)))
 changed = bytearray(release.data)
 struct.pack_into("<I", changed, release.checksum_at, release.pe.OPTIONAL_HEADER.CheckSum ^ 1)
 open(f"{work}/checksum.exe", "wb").write(changed)
@@ -57,87 +73,127 @@ padded = bytearray(release.data) + bytes(136)
 length, = struct.unpack_from("<I", padded, release.cert_offset)
 struct.pack_into("<I", padded, release.cert_offset, length + 136)
 struct.pack_into("<II", padded, release.directory_at, release.cert_offset, release.cert_size + 136)
-struct.pack_into("<I", padded, release.checksum_at, Image(bytes(padded)).pe.generate_checksum())
-open(f"{work}/padded.exe", "wb").write(padded)
+open(f"{work}/padded.exe", "wb").write(with_checksum(bytes(padded)))
 PY
-cp "$signed" "$work/trailing.exe"
+cp "$release" "$work/unsigned.exe"
+cp "$work/signed.exe" "$work/trailing.exe"
 printf 'appended' >>"$work/trailing.exe"
-osslsigncode add -addUnauthenticatedBlob -in "$signed" -out "$work/blob.exe" >/dev/null
+osslsigncode add -addUnauthenticatedBlob -in "$work/signed.exe" -out "$work/blob.exe" >/dev/null
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/intruder.key" -out "$work/intruder.pem" -days 2 \
   -subj "/CN=Intruder" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
 osslsigncode sign -nest -certs "$work/intruder.pem" -key "$work/intruder.key" -h sha256 \
-  -in "$signed" -out "$work/nested.exe" >/dev/null
-
-# Time-stamped by an authority on the loopback address.
-coproc authority_run { exec python3 "$(dirname "$0")/time_stamp_authority.py" "$tsa_config" 300; }
-authority=$authority_run_PID
-read -r -t 30 port <&"${authority_run[0]}" || { fail "the time-stamp authority did not start"; port=0; }
-QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" --tsa-ca "$ca" \
-  --timestamp "http://127.0.0.1:$port" >"$work/sign-stamped.out" 2>&1 || fail "signing with a time-stamp: $(cat "$work/sign-stamped.out")"
-cp "$signed" "$work/stamped.exe"
-kill "$authority" 2>/dev/null || true
-authority=""
+  -in "$work/signed.exe" -out "$work/nested.exe" >/dev/null
+# 2,048 bytes where no signature covers them, and BER (signature_copies.py).
+/usr/bin/python3 -B "$(dirname "$0")/signature_copies.py" "$work/signed.exe" "$release" "$work"
+/usr/bin/python3 -B "$(dirname "$0")/signature_copies.py" "$work/stamped.exe" "$release" "$work"
 # The time-stamp's own signature is the signature's last bytes: one changed.
-IFS=+ read -r table_offset _ < <(envelope info "$work/stamped.exe" | sed 's/.*certificates=//')
-/usr/bin/python3 -B - "$repo/scripts/lib" "$work/stamped.exe" "$work/stamp-changed.exe" "$table_offset" <<'PY'
-import struct, sys
+/usr/bin/python3 -B - "$repo/scripts/libexec" "$work/stamped.exe" "$work/stamp-changed.exe" <<'PY'
+import sys
 sys.path.insert(0, sys.argv[1])
-from pe_envelope import Image, der
+from pe_envelope import Image, element_length, with_checksum
 data = bytearray(open(sys.argv[2], "rb").read())
-entry = int(sys.argv[4]) + 8
-_, _, end = der(bytes(data[entry:]), 0)
-data[entry + end - 1] ^= 1
-image = Image(bytes(data))
-struct.pack_into("<I", data, image.checksum_at, image.pe.generate_checksum())
-open(sys.argv[3], "wb").write(data)
+entry = Image(bytes(data)).cert_offset + 8
+data[entry + element_length(bytes(data[entry:])) - 1] ^= 1
+open(sys.argv[3], "wb").write(with_checksum(bytes(data)))
 PY
-sign "$repo" --twin  # the release without a time-stamp again
+# The build with 8 bytes after its last section, signed as it stands.
+cp "$release" "$work/overlay-build.exe"
+printf 'overlay!' >>"$work/overlay-build.exe"
+signed_by "$work/overlay.exe" "$p12" -in "$work/overlay-build.exe"
+# Another certificate of the same CA, and one the CA has revoked.
+signed_by "$work/other-signer.exe" "$other_p12" -in "$release"
+signed_by "$work/revoked.exe" "$revoked_p12" -in "$release"
+revoked_sha256=$(openssl x509 -in "$work/fixture/revoked.pem" -noout -fingerprint -sha256 | sed 's/.*=//')
 
-# file | exit status | what it must say
+# What verify-release says of FILE, with the test's roots and signer unless
+# options are given: its status, then its words.
+verdict() {
+  local file=$1 status=0 said
+  shift
+  [ $# -gt 0 ] || set -- --ca "$ca" --tsa-ca "$tsa_ca" --signer "$signer_sha256"
+  said=$("$repo/scripts/verify-release" "$work/$file" "$@" 2>&1) || status=$?
+  printf '%s\n%s\n' "$status" "$said"
+}
+# file | exit status | what it must say | options (default: the test's roots and signer)
 cases=(
-  "$signed|0|identical: this signed exe is this source"
-  "$work/twin.exe|0|build: its twin (64-bit)"
-  "$work/stamped.exe|0|time-stamped: "
-  "$other/out/signed/win32/Quillon.exe|1|is not this checkout's build: headers, .text, "
-  "$work/grafted.exe|1|its signature does not verify"
-  "$work/trailing.exe|1|8 bytes after the signature"
-  "$repo/out/win32/Quillon.exe|1|carries no signature"
-  "$work/blob.exe|1|unauthenticated data that no signature covers"
-  "$work/nested.exe|1|a nested signature"
-  "$work/nested.exe|1|signature 1: /CN=Intruder: failed"
-  "$work/checksum.exe|1|a checksum that is not the file's"
-  "$work/padded.exe|1|bytes inside its certificate entry after the signature"
-  "$work/stamp-changed.exe|1|its time-stamp does not verify"
+  "signed.exe|0|identical: this signed exe is this source|"
+  "signed.exe|0|signer: pinned (sha256 $signer_sha256)|"
+  "twin.exe|0|build: its twin (64-bit)|"
+  "stamped.exe|0|time-stamped: 20|"
+  "stamped.exe|0|revocation: checked /CN=Quillon Test Time-Stamps: not revoked ($pki_url/tsa-ca.crl)|"
+  "other-commit.exe|1|is not this checkout's build: headers, .text, |"
+  "grafted.exe|1|SignedData.encapContentInfo.content.messageDigest.digest: not the hash of this image|"
+  "trailing.exe|1|8 bytes after the signature|"
+  "unsigned.exe|1|carries no signature|"
+  "blob.exe|1|SignerInfo.unsignedAttrs: an attribute (1.3.6.1.4.1.42921.1.2.1)|"
+  "nested.exe|1|SignerInfo.unsignedAttrs: a nested signature (1.3.6.1.4.1.311.2.4.1)|"
+  "checksum.exe|1|a checksum that is not the file's|"
+  "padded.exe|1|bytes inside its certificate entry after the signature|"
+  "stamp-changed.exe|1|its time-stamp does not verify|"
+  "extra-certificate.exe|1|SignedData.certificates: a certificate that is not on the signer's chain: /CN=Payload|"
+  "extra-digest.exe|1|SignedData.digestAlgorithms: 2 algorithms, where signing writes one|"
+  "time-stamp-blob.exe|1|time-stamp: not the structure signing writes|"
+  "counter-signature-blob.exe|1|SignerInfo.unsignedAttrs: a counter-signature (1.2.840.113549.1.9.6)|"
+  "token-unsigned.exe|1|time-stamp.SignerInfo.unsignedAttrs: a counter-signature|"
+  "token-certificate.exe|1|time-stamp.SignedData.certificates: a certificate that is not on the signer's chain: /CN=Payload|"
+  "not-der.exe|1|ContentInfo: not DER|"
+  "overlay.exe|1|is not this checkout's build: the bytes after .reloc; 38400 and 38408 bytes long|"
+  "other-signer.exe|1|its signer is not the maker: /CN=Quillon Other Signer/O=Mirolet, sha256 $other_sha256|"
+  "other-signer.exe|0|identical|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --signer $other_sha256"
+  "revoked.exe|1|/CN=Quillon Revoked Signer/O=Mirolet (serial |--ca $ca --signer $revoked_sha256"
+  "revoked.exe|1|: key compromise, since 20|--ca $ca --signer $revoked_sha256"
+  "stamped.exe|1|its signature does not verify|--ca $tsa_ca --tsa-ca $ca --signer $signer_sha256"
 )
-# The same verdicts where osslsigncode cannot attach a signature: a
-# stand-in first in PATH fails attach-signature and runs the rest.
-mkdir -p "$work/no-attach"
-printf '#!/bin/sh\n[ "$1" != attach-signature ] || exit 1\nexec %q "$@"\n' "$(command -v osslsigncode)" \
-  >"$work/no-attach/osslsigncode"
-chmod +x "$work/no-attach/osslsigncode"
-for path in "" "$work/no-attach:"; do
-  for case in "${cases[@]}"; do
-    IFS='|' read -r file expected_status expected_text <<<"$case"
-    status=0
-    said=$(PATH=$path$PATH "$repo/scripts/verify-release" "$file" --ca "$ca" --tsa-ca "$ca" 2>&1) || status=$?
-    [ "$status" = "$expected_status" ] || fail "${path:+(no attach) }$file: exited $status, not $expected_status: $said"
-    grep -qF -- "$expected_text" <<<"$said" || fail "${path:+(no attach) }$file: does not say \"$expected_text\": $said"
+judge() {
+  local case file expected_status expected_text options said status
+  for case in "$@"; do
+    IFS='|' read -r file expected_status expected_text options <<<"$case"
+    # shellcheck disable=SC2086 # the options are words
+    said=$(verdict "$file" $options)
+    status=${said%%$'\n'*} said=${said#*$'\n'}
+    [ "$status" = "$expected_status" ] || fail "$file ${options}: exited $status, not $expected_status: $said"
+    grep -qF -- "$expected_text" <<<"$said" || fail "$file ${options}: does not say \"$expected_text\": $said"
   done
-done
-said=$("$repo/scripts/verify-release" "$signed" --ca "$ca")
-grep -q '^signed by: /CN=Quillon Test Signer' <<<"$said" || fail "the signer is not named: $said"
-grep -q '^compared: every byte' <<<"$said" || fail "not every byte compared: $said"
-grep -q '^time-stamped: [A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]* 20[0-9][0-9]' \
-  <<<"$("$repo/scripts/verify-release" "$work/stamped.exe" --ca "$ca" --tsa-ca "$ca")" || fail "no time-stamp's time printed"
+}
+judge "${cases[@]}"
+
+# The parts named where two signed files differ: a byte of the overlay
+# between the last section and the certificate table, the checksum set.
+/usr/bin/python3 -B - "$repo/scripts/libexec" "$work/overlay.exe" "$work/overlay-changed.exe" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from pe_envelope import Image, with_checksum
+data = bytearray(open(sys.argv[2], "rb").read())
+data[Image(bytes(data)).cert_offset - 1] ^= 1
+open(sys.argv[3], "wb").write(with_checksum(bytes(data)))
+PY
+where=$(envelope difference "$work/overlay.exe" "$work/overlay-changed.exe")
+[[ $where == "the bytes between .reloc and the certificate table; "* ]] || fail "a changed overlay: $where"
+
+# Without --signer, the maker's published certificate decides.
+if [ -z "$(published_signers)" ]; then
+  judge "signed.exe|0|signer: not pinned: |--ca $ca --tsa-ca $tsa_ca"
+else
+  judge "signed.exe|1|its signer is not the maker|--ca $ca --tsa-ca $tsa_ca"
+fi
+
+# Offline: the lists cannot be fetched, and are named; given by hand they
+# serve again.
+stop_pki_server
+judge "signed.exe|3|unproven: this signed exe is this source, but revocation could not be checked:|" \
+  "stamped.exe|3|/CN=Quillon Test Time-Stamps: its list could not be fetched: $pki_url/tsa-ca.crl|" \
+  "signed.exe|0|identical|--ca $ca --signer $signer_sha256 --crl $work/fixture/ca.crl.pem" \
+  "revoked.exe|1|: key compromise|--ca $ca --signer $revoked_sha256 --crl $work/fixture/pki/ca.crl"
 
 # Judged after the signing certificate has expired (it lasts two days): the
 # time-stamped copy still verifies, the other does not.
 later=$(($(date +%s) + 3 * 86400))
-osslsigncode verify -CAfile "$ca" -TSA-CAfile "$ca" -time "$later" -in "$work/stamped.exe" >/dev/null 2>&1 ||
-  fail "the time-stamped copy does not verify once its certificate has expired"
-! osslsigncode verify -CAfile "$ca" -time "$later" -in "$signed" >/dev/null 2>&1 ||
+offline=()
+! osslsigncode_fetches_lists || offline=(-ignore-crl)
+osslsigncode verify "${offline[@]}" -CAfile "$ca" -TSA-CAfile "$tsa_ca" -time "$later" -in "$work/stamped.exe" \
+  >/dev/null 2>&1 || fail "the time-stamped copy does not verify once its certificate has expired"
+! osslsigncode verify "${offline[@]}" -CAfile "$ca" -time "$later" -in "$work/signed.exe" >/dev/null 2>&1 ||
   fail "the copy without a time-stamp verifies after its certificate has expired: the check proves nothing"
 
-rm -rf "$other"
 [ "$failures" = 0 ] || exit 1
-echo "ok: identical for this source (release, twin, time-stamped); another commit, another file's signature, trailing bytes, no signature, unsigned data, a nested signature, a changed checksum, padding and a changed time-stamp all refused, attach or not; a time-stamp outlives its certificate"
+echo "ok: identical for this source (release, twin, time-stamped) and its pinned signer; every place a signature can carry bytes, BER, a nested signature, a changed time-stamp, another file's signature, trailing bytes, padding, a changed checksum, no signature, another commit and an overlay refused, naming the field; another signer, a revoked one and swapped roots refused; lists that cannot be fetched named, and given by hand; a time-stamp outlives its certificate"
