@@ -13,39 +13,11 @@ On success it prints, a line each:
   time-stamp TIME                where the signature carries a time-stamp
 and writes OUT_FOLDER/signer-chain.pem (the signer's certificates, its own
 first) and, where time-stamped, OUT_FOLDER/authority-chain.pem. Otherwise
-it prints what differs, a line each naming the field, and exits 1.
+it prints the first field that is not as signing writes it, named, and
+exits 1.
 
-The shape (RFC 2315, Authenticode, RFC 3161):
-  ContentInfo          signedData
-  SignedData           version 1; digestAlgorithms: sha256 with NULL
-                       parameters alone; the content below; certificates:
-                       the signer's certificate and the issuers above it,
-                       each once, each the previous one's issuer and
-                       verifying it; no CRLs; one SignerInfo
-  content              SpcIndirectDataContent: SpcPeImageData with the flags
-                       osslsigncode 2.5 or 2.9 writes and the "<<<Obsolete>>>"
-                       file link, and sha256 (NULL parameters) of this image
-  SignerInfo           version 1, naming the signer by issuer and serial;
-                       sha256 (NULL); signed attributes: exactly contentType
-                       (SpcIndirectDataContent), signingTime,
-                       SpcStatementType (individual code signing) and
-                       messageDigest (of the content), one value each;
-                       rsaEncryption (NULL) or ecdsa-with-SHA256 for the
-                       signer's key; unsigned attributes: none, or one RFC
-                       3161 time-stamp token, alone in its attribute
-  time-stamp token     ContentInfo signedData; SignedData version 3, one
-                       SHA-2 digest algorithm, TSTInfo content, the
-                       authority's chain as above, no CRLs, one SignerInfo
-  TSTInfo              version 1, a policy, a SHA-2 imprint of the
-                       signature's value, a serial, a time; optionally an
-                       accuracy, ordering, a nonce and the authority's
-                       directory name; no extensions
-  token's SignerInfo   version 1 by issuer and serial; SHA-2; signed
-                       attributes contentType (TSTInfo) and messageDigest,
-                       an ESS signing certificate (v1 or v2) naming the
-                       authority's certificate, optionally signingTime and
-                       CMSAlgorithmProtection, one value each; no unsigned
-                       attributes
+The shape it accepts is listed field by field in docs/releasing.md
+("What verify-release accepts"); each check below names the field it holds.
 Every element must be DER: one that does not re-encode to its own bytes is
 refused.
 """
@@ -262,14 +234,14 @@ def chain(certificates, signer_info, field: str, work: str):
 
 
 def attributes(attrs, field: str):
-    """A signed or unsigned attribute set, by type: each once, one value."""
+    """A signed attribute set, by type (asn1crypto's name, or the OID where
+    it has none): each once, with one value."""
     by_type = {}
     for attribute in attrs:
-        kind = attribute["type"].dotted
         name = attribute["type"].native
-        need(kind not in by_type, field, f"{name} twice")
+        need(name not in by_type, field, f"{name} twice")
         need(len(attribute["values"]) == 1, f"{field}: {name}", f"{len(attribute['values'])} values, where it has one")
-        by_type[name if name != kind else kind] = attribute["values"][0]
+        by_type[name] = attribute["values"][0]
     return by_type
 
 
@@ -300,7 +272,7 @@ def check_content(signed_data, image_hash: bytes) -> bytes:
 
 def check_signed_attributes(signer_info, content: bytes):
     field = "SignerInfo.signedAttrs"
-    need(signer_info["signed_attrs"] is not None and len(signer_info["signed_attrs"]) > 0, field, "none")
+    need(present(signer_info["signed_attrs"]), field, "none, where signing writes four")
     found = attributes(signer_info["signed_attrs"], field)
     wanted = {"content_type", "signing_time", SPC_STATEMENT_TYPE, "message_digest"}
     need(set(found) == wanted, field, f"{', '.join(sorted(set(found) ^ wanted))} "
@@ -332,10 +304,10 @@ def check_token(token_value, signature_value: bytes, out: str, work: str) -> str
     imprint_hash = one_digest(imprint["hash_algorithm"], f"{field}.TSTInfo.messageImprint", tuple(DIGESTS), (NULL, b""))
     need(imprint["hashed_message"].native == imprint_hash(signature_value).digest(),
          f"{field}.TSTInfo.messageImprint", "not the hash of the signature it stamps")
-    need(tst["tsa"].name == "directory_name" if tst["tsa"].native is not None else True, f"{field}.TSTInfo.tsa",
+    need(not present(tst["tsa"]) or tst["tsa"].name == "directory_name", f"{field}.TSTInfo.tsa",
          "not a directory name")
-    need(tst["extensions"].native is None, f"{field}.TSTInfo.extensions", "present, where a token has none")
-    need(signed_data["crls"].native is None, f"{field}.SignedData.crls", "present, where a token has none")
+    need(not present(tst["extensions"]), f"{field}.TSTInfo.extensions", "present, where a token has none")
+    need(not present(signed_data["crls"]), f"{field}.SignedData.crls", "present, where a token has none")
     need(len(signed_data["signer_infos"]) == 1, f"{field}.SignedData.signerInfos",
          f"{len(signed_data['signer_infos'])} signers, where a token has one")
     signer_info = signed_data["signer_infos"][0]
@@ -407,7 +379,7 @@ def check_in(signature: bytes, image: Image, out: str, work: str):
          f"{len(signed_data['digest_algorithms'])} algorithms, where signing writes one")
     one_digest(signed_data["digest_algorithms"][0], "SignedData.digestAlgorithms")
     content = check_content(signed_data, image.authenticode_hash())
-    need(signed_data["crls"].native is None, "SignedData.crls", "present, where signing writes none")
+    need(not present(signed_data["crls"]), "SignedData.crls", "present, where signing writes none")
     need(len(signed_data["signer_infos"]) == 1, "SignedData.signerInfos",
          f"{len(signed_data['signer_infos'])} signers, where signing makes one")
     signer_info = signed_data["signer_infos"][0]

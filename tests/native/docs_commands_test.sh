@@ -5,7 +5,8 @@
 # no test (the test presets fail where none runs). Each line runs on its
 # own, bounded. Every other name the docs give must still be there too: a
 # command, an option, a QUILLON_ variable, a preset, a test (docs_names.py),
-# which a made-up doc naming one of each that is gone shows it sees.
+# which a made-up doc naming one of each that is gone shows it sees; and
+# the README shows the maker's certificate as releases/signer.sha256 has it.
 #   docs_commands_test.sh REPO
 set -euo pipefail
 repo=$1
@@ -54,6 +55,17 @@ for stale in scripts/no-such-command QUILLON_NO_SUCH_SETTING "scripts/verify-rel
   NoSuchTestAnywhere "no preset no-such-preset" --no-such-flag wine.no_such_suite NoSuch.CaseAnywhere; do
   grep -qF -- "$stale" "$output" || fail "a doc naming $stale passed: $(cat "$output")"
 done
+# The README shows the maker's certificate as releases/signer.sha256 has it.
+source "$repo/scripts/lib/signatures.sh"
+published=$(published_signers)
+if [ -z "$published" ]; then
+  grep -q '(`releases/signer.sha256`): none published yet' README.md ||
+    fail "the README does not say that no signer's certificate is published"
+fi
+for fingerprint in $published; do
+  grep -qi "$fingerprint" README.md || fail "the README does not show the maker's certificate $fingerprint"
+done
+
 # A CTest filter that matches nothing fails as the docs' commands run it.
 ! works "ctest --preset native -R NoSuchTestAnywhere" || fail "ctest with a filter matching no test exited 0"
 
