@@ -25,26 +25,11 @@ from asn1crypto import cms, core, x509
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "libexec"))
 from pe_envelope import Image, attach, envelope_problems  # noqa: E402
+from signature_shape import AnyAlgorithm, AnyAttribute, AnyAttributes, AnyValues  # noqa: E402
 
 PAYLOAD = bytes(range(256)) * 8
 TIME_STAMP = "1.3.6.1.4.1.311.3.3.1"
 COUNTER_SIGNATURE = "1.2.840.113549.1.9.6"
-
-
-class AnyValues(core.SetOf):
-    _child_spec = core.Any
-
-
-class AnyAttribute(core.Sequence):
-    _fields = [("type", core.ObjectIdentifier), ("values", AnyValues)]
-
-
-class AnyAttributes(core.SetOf):
-    _child_spec = AnyAttribute
-
-
-class AnyAlgorithm(core.Sequence):
-    _fields = [("algorithm", core.ObjectIdentifier), ("parameters", core.Any)]
 
 
 def blob_attribute(kind: str):
