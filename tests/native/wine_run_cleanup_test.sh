@@ -20,8 +20,7 @@ fi
 root=$(mktemp -d)
 screen_pid="" holder=""
 victim=""
-trap '[ -z "$screen_pid" ] || kill "$screen_pid" 2>/dev/null; [ -z "$holder" ] || kill "$holder" 2>/dev/null
-      [ -z "$victim" ] || kill "$victim" 2>/dev/null; rm -rf "$root"' EXIT
+trap 'for pid in $screen_pid $holder $victim; do kill "$pid" 2>/dev/null || true; done; rm -rf "$root"' EXIT
 mkdir "$root/template.lock"
 # Not a 32-bit image (no header at all), so it would run with 64-bit Wine.
 head -c 512 /dev/zero >"$root/program.exe"
@@ -85,6 +84,7 @@ if kill -0 "$screen_pid" 2>/dev/null; then fail "the killed run's virtual screen
 if [ -n "$victim" ]; then
   kill -0 "$victim" 2>/dev/null || fail "a mark another user wrote had root end a process of root's"
   kill "$victim" 2>/dev/null || true
+  victim=""
   rm -rf "$root/run.forged"
 elif [ "$me" -eq 0 ]; then
   echo "(marks another user wrote: not tried, as there is no user nobody)"

@@ -1,0 +1,191 @@
+#!/usr/bin/python3
+"""The build-info record of a Windows build: which source, on which Debian,
+with exactly which installed packages, made which bytes. Written in the form
+of Debian's own .buildinfo (deb822, deb-buildinfo(5)): Installed-Build-Depends
+is every package the build's tools depend on, recursively, at the version
+installed, that shapes the bytes (the toolchain, its headers and runtime,
+the libraries the compiler computes with, CMake and make; not, say, the
+libraries CMake downloads with); X-Source-Commit and X-Debian-Release say
+what was built where.
+
+  buildinfo.py write PRESET EXE COMMIT OUT   the record of EXE, built here by PRESET
+  buildinfo.py get RECORD FIELD              a field's value (Debian-Release, Sha256, ...)
+  buildinfo.py find SHA256 RECORD...         the first RECORD whose build has that SHA-256
+  buildinfo.py compare RECORD THEIRS         the packages whose versions differ, a line each:
+                                             "NAME: VERSION in RECORD, VERSION in THEIRS";
+                                             exits 1 where any does
+"""
+import hashlib
+import os
+import re
+import subprocess
+import sys
+
+# What each preset's build runs: the build system, and the compiler driver
+# that brings the compiler, its runtime, the headers and binutils with it.
+TOOLS = {
+    "win32": ["cmake", "make", "g++-mingw-w64-i686-win32"],
+    "win64": ["cmake", "make", "g++-mingw-w64-x86-64-posix"],
+}
+# Of what the tools depend on, what shapes the bytes: the cross toolchain,
+# binutils' shared files, GCC's arithmetic (constant folding, loop
+# optimisation) and the build system.
+SHAPES_THE_BYTES = re.compile(r"^(.*mingw-w64.*|binutils-common|cmake|cmake-data|make|libgmp\d+|libmpfr\d+|libmpc\d+"
+                              r"|libisl\d+)$")
+# What the scripts fix for every build (scripts/lib/build.sh).
+ENVIRONMENT = {"LC_ALL": "C.UTF-8", "TZ": "UTC"}
+
+
+def installed():
+    """Every installed package: name -> (version, its dependencies' names,
+    as alternatives), and what provides each virtual name."""
+    listed = subprocess.run(
+        ["dpkg-query", "-W", "-f", "${db:Status-Abbrev}\t${binary:Package}\t${Version}\t${Pre-Depends}, ${Depends}"
+         "\t${Provides}\n"], capture_output=True, text=True, check=True).stdout
+    native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                            check=True).stdout.strip()
+    packages, providers = {}, {}
+    for line in listed.splitlines():
+        status, name, version, depends, provides = line.split("\t")
+        if not status.startswith("ii"):
+            continue
+        name = name.removesuffix(f":{native}")
+        wanted = []
+        for clause in depends.split(","):
+            choices = [re.split(r"[\s(:]", choice.strip(), maxsplit=1)[0] for choice in clause.split("|")]
+            choices = [c for c in choices if c]
+            if choices:
+                wanted.append(choices)
+        packages[name] = (version, wanted)
+        for provided in provides.split(","):
+            provided = re.split(r"[\s(]", provided.strip(), maxsplit=1)[0]
+            if provided:
+                providers.setdefault(provided, []).append(name)
+    return packages, providers
+
+
+def closure(roots):
+    """The roots and everything they depend on, recursively, as installed."""
+    packages, providers = installed()
+    found, todo = {}, list(roots)
+    while todo:
+        name = todo.pop()
+        candidates = [name] + sorted(providers.get(name, []))
+        present = [c for c in candidates if c in packages or f"{c}:amd64" in packages]
+        if not present or present[0] in found:
+            continue
+        chosen = present[0]
+        version, wanted = packages[chosen]
+        found[chosen] = version
+        for choices in wanted:
+            todo.append(next((c for c in choices if c in packages or c in providers), choices[0]))
+    missing = [r for r in roots if r not in found]
+    if missing:
+        raise ValueError(f"not installed: {', '.join(missing)}")
+    return found
+
+
+def debian_release() -> str:
+    fields = {}
+    with open("/etc/os-release") as file:
+        for line in file:
+            key, _, value = line.strip().partition("=")
+            fields[key] = value.strip('"')
+    return f"{fields.get('VERSION_ID', '?')} ({fields.get('VERSION_CODENAME', '?')})"
+
+
+def write(preset: str, exe: str, commit: str, out: str):
+    with open(exe, "rb") as file:
+        data = file.read()
+    version = re.search(r"project\(\S+ VERSION ([0-9.]+)",
+                        open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                          "CMakeLists.txt")).read()).group(1)
+    depends = {name: version for name, version in closure(TOOLS[preset]).items() if SHAPES_THE_BYTES.match(name)}
+    lines = [
+        "Format: 1.0",
+        "Source: quillon",
+        f"Binary: {os.path.basename(exe)}",
+        f"Architecture: {preset}",
+        f"Version: {version}",
+        f"X-Source-Commit: {commit}",
+        f"X-Debian-Release: {debian_release()}",
+        "Checksums-Sha256:",
+        f" {hashlib.sha256(data).hexdigest()} {len(data)} {os.path.basename(exe)}",
+        "Build-Origin: Debian",
+        f"Build-Architecture: {subprocess.run(['dpkg', '--print-architecture'], capture_output=True, text=True).stdout.strip()}",
+        "Installed-Build-Depends:",
+        ",\n".join(f" {name} (= {depends[name]})" for name in sorted(depends)),
+        "Environment:",
+        "\n".join(f' {key}="{value}"' for key, value in sorted(ENVIRONMENT.items())),
+    ]
+    with open(out, "w") as file:
+        file.write("\n".join(lines) + "\n")
+
+
+def fields_of(path: str):
+    """A deb822 paragraph: field -> value (continuation lines joined by \\n)."""
+    fields, current = {}, None
+    with open(path) as file:
+        for line in file:
+            line = line.rstrip("\n")
+            if line.startswith((" ", "\t")) and current:
+                fields[current] += "\n" + line.strip()
+            elif ":" in line:
+                current, _, value = line.partition(":")
+                fields[current] = value.strip()
+    return fields
+
+
+def depends_of(path: str):
+    found = {}
+    for entry in fields_of(path).get("Installed-Build-Depends", "").replace("\n", " ").split(","):
+        match = re.match(r"\s*(\S+) \(= ([^)]+)\)", entry)
+        if match:
+            found[match.group(1)] = match.group(2)
+    return found
+
+
+def value_of(path: str, field: str) -> str:
+    fields = fields_of(path)
+    if field == "Sha256":
+        return fields.get("Checksums-Sha256", "").split()[0]
+    if field == "Debian-Release":
+        return fields.get("X-Debian-Release", "").split()[0]
+    return fields.get(field, "")
+
+
+def compare(ours: str, theirs: str) -> int:
+    a, b = depends_of(ours), depends_of(theirs)
+    differ = 0
+    for name in sorted(set(a) | set(b)):
+        if a.get(name) != b.get(name):
+            print(f"{name}: {a.get(name, 'not there')} in {os.path.basename(ours)}, "
+                  f"{b.get(name, 'not there')} in {os.path.basename(theirs)}")
+            differ = 1
+    return differ
+
+
+def main(argv):
+    if len(argv) == 6 and argv[1] == "write" and argv[2] in TOOLS:
+        write(*argv[2:])
+    elif len(argv) == 4 and argv[1] == "get":
+        print(value_of(argv[2], argv[3]))
+    elif len(argv) >= 4 and argv[1] == "find":
+        found = [r for r in argv[3:] if os.path.isfile(r) and value_of(r, "Sha256") == argv[2]]
+        if not found:
+            return 1
+        print(found[0])
+    elif len(argv) == 4 and argv[1] == "compare":
+        return compare(argv[2], argv[3])
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv))
+    except (OSError, ValueError, subprocess.CalledProcessError) as error:
+        print(f"buildinfo.py: {error}", file=sys.stderr)
+        sys.exit(1)
