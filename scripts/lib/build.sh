@@ -8,11 +8,32 @@ quillon_caption() {
 
 # Configures and builds the presets named (the release, the twin and the
 # native tests when none is); stops at the first that fails, with errexit
-# or without.
+# or without. The locale and time zone are fixed (the bytes depend on
+# neither, and the record says so). Each Windows program gets its build-info
+# record beside it (Quillon.buildinfo, see libexec/buildinfo.py).
 build_all() {
   local presets=("$@") preset
   [ ${#presets[@]} -gt 0 ] || presets=(win32 win64 native)
   for preset in "${presets[@]}"; do
-    (cd "$repo" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j"$(nproc)") || return
+    (cd "$repo" && export LC_ALL=C.UTF-8 TZ=UTC && cmake --preset "$preset" >/dev/null &&
+      cmake --build --preset "$preset" -j"$(nproc)") || return
+    case $preset in
+      win32 | win64) write_build_record "$preset" || return ;;
+    esac
   done
+}
+
+# The commit this checkout's build is of, marked where the working tree
+# differs from it; "unknown" outside git.
+source_commit() {
+  local commit
+  commit=$(git -c "safe.directory=$repo" -C "$repo" rev-parse HEAD 2>/dev/null) || { echo unknown; return 0; }
+  git -c "safe.directory=$repo" -C "$repo" diff --quiet HEAD -- 2>/dev/null || commit+=" (with changes not committed)"
+  echo "$commit"
+}
+
+# Writes out/PRESET/Quillon.buildinfo, the record of the program just built.
+write_build_record() {
+  /usr/bin/python3 -B "$repo/scripts/libexec/buildinfo.py" write "$1" "$repo/out/$1/Quillon.exe" \
+    "$(source_commit)" "$repo/out/$1/Quillon.buildinfo"
 }
