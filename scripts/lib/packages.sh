@@ -5,8 +5,9 @@
 # Every Debian package the project uses, compilers and test tools included.
 # wine32 comes from the i386 architecture; whether this machine's kernel can
 # run it is found out afterwards (can_run_32_bit, in emulator.sh).
+# git names the commit in each build's record.
 quillon_build_packages=(
-  cmake make g++ python3
+  cmake make g++ python3 git
   gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
@@ -22,9 +23,8 @@ quillon_packages=(
 quillon_signing_packages=(osslsigncode openssl libengine-pkcs11-openssl python3-pefile python3-asn1crypto
   ca-certificates)
 # What scripts/test needs beyond those: a software token (SoftHSM) for the
-# signing tests, git for the tests that clone (another commit, another
-# user's checkout), procps for those that look at processes.
-quillon_test_packages=("${quillon_signing_packages[@]}" softhsm2 git procps)
+# signing tests, procps for the tests that look at processes.
+quillon_test_packages=("${quillon_signing_packages[@]}" softhsm2 procps)
 
 # True where this script may change the machine: as root, or through sudo
 # that asks for no password (a test run has no one to type it).

@@ -9,3 +9,12 @@ toolchain_of() {
     *) echo "a toolchain neither Debian 12 nor 13 has" ;;
   esac
 }
+
+# The Debian release whose toolchain a binutils version is (12 or 13), or
+# nothing for another.
+debian_of_linker() {
+  case $1 in
+    2.40) echo 12 ;;
+    2.44) echo 13 ;;
+  esac
+}

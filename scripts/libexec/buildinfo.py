@@ -11,9 +11,10 @@ what was built where.
   buildinfo.py write PRESET EXE COMMIT OUT   the record of EXE, built here by PRESET
   buildinfo.py get RECORD FIELD              a field's value (Debian-Release, Sha256, ...)
   buildinfo.py find SHA256 RECORD...         the first RECORD whose build has that SHA-256
-  buildinfo.py compare RECORD THEIRS         the packages whose versions differ, a line each:
-                                             "NAME: VERSION in RECORD, VERSION in THEIRS";
-                                             exits 1 where any does
+  buildinfo.py compare RECORD THEIRS [NAME THEIR_NAME]
+                                             the packages whose versions differ, a line each:
+                                             "PACKAGE: VERSION in NAME, VERSION in THEIR_NAME"
+                                             (the files' names unless given); exits 1 where any does
 """
 import hashlib
 import os
@@ -154,13 +155,12 @@ def value_of(path: str, field: str) -> str:
     return fields.get(field, "")
 
 
-def compare(ours: str, theirs: str) -> int:
+def compare(ours: str, theirs: str, our_name: str, their_name: str) -> int:
     a, b = depends_of(ours), depends_of(theirs)
     differ = 0
     for name in sorted(set(a) | set(b)):
         if a.get(name) != b.get(name):
-            print(f"{name}: {a.get(name, 'not there')} in {os.path.basename(ours)}, "
-                  f"{b.get(name, 'not there')} in {os.path.basename(theirs)}")
+            print(f"{name}: {a.get(name, 'not installed')} in {our_name}, {b.get(name, 'not installed')} in {their_name}")
             differ = 1
     return differ
 
@@ -175,8 +175,9 @@ def main(argv):
         if not found:
             return 1
         print(found[0])
-    elif len(argv) == 4 and argv[1] == "compare":
-        return compare(argv[2], argv[3])
+    elif len(argv) in (4, 6) and argv[1] == "compare":
+        names = argv[4:6] or [os.path.basename(argv[2]), os.path.basename(argv[3])]
+        return compare(argv[2], argv[3], *names)
     else:
         print(__doc__, file=sys.stderr)
         return 2

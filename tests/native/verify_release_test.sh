@@ -36,11 +36,12 @@ signed_by() {
 release=$repo/out/win32/Quillon.exe
 rm -f "$work"/*.exe  # osslsigncode writes no file over another
 
+sign "$repo" --pkcs12 "$p12" --timestamp "$pki_url"
+cp "$repo/out/signed/win32/Quillon.exe" "$work/stamped.exe"
+# Last, the signed release and twin that the Windows suites start.
 sign "$repo" --pkcs12 "$p12" --twin
 cp "$repo/out/signed/win32/Quillon.exe" "$work/signed.exe"
 cp "$repo/out/signed/win64/Quillon.exe" "$work/twin.exe"
-sign "$repo" --pkcs12 "$p12" --timestamp "$pki_url"
-cp "$repo/out/signed/win32/Quillon.exe" "$work/stamped.exe"
 
 # Another commit: the caption changed, built and signed in a clone of its own.
 other=$work/other

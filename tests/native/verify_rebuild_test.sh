@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# scripts/verify-release on a signed copy of the other Debian's build: it
+# asks a bare Debian of the release the copy's record (or linker) names to
+# build this checkout, says each step with its time, compares with what
+# that build gives and keeps it for the next check; where the bytes differ
+# it names each package whose version is not the record's, and --here
+# rebuilds nothing. The bare Debian is a stand-in (QUILLON_BARE_DEBIAN) that
+# writes down how it was asked and hands back the program and record it is
+# given; "Debian 13's build" is this build with the linker version 2.44 in
+# its header. It runs in a clone of the checkout, whose out/ it may fill.
+#   verify_rebuild_test.sh REPO WORK
+set -euo pipefail
+repo=$1 work=$2
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: a rebuild in a bare Debian needs root"
+  exit 77
+fi
+source "$(dirname "$0")/signing_fixture.sh" "$work/fixture"
+trap stop_pki_server EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+build_record() { /usr/bin/python3 -B "$repo/scripts/libexec/buildinfo.py" "$@"; }
+
+# The checkout as it stands, committed in a clone of its own.
+clone=$work/clone
+rm -rf "$clone"
+git -c safe.directory='*' clone -q --no-hardlinks "$repo" "$clone"
+tar -C "$repo" --exclude=./out --exclude=./.git -cf - . | tar -C "$clone" -xf -
+git -C "$clone" add -A
+git -C "$clone" -c user.name=test -c user.email=test@invalid commit -qm "the checkout as it stands" --allow-empty
+(cd "$clone" && scripts/build win32 >/dev/null)
+build=$clone/out/win32/Quillon.exe
+commit=$(git -C "$clone" rev-parse HEAD)
+
+# "Debian 13's build": the linker version changed, the checksum set again;
+# and a build of this Debian with one byte of its code changed.
+/usr/bin/python3 -B - "$repo/scripts/libexec" "$build" "$work" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from pe_envelope import Image, with_checksum
+image = Image(open(sys.argv[2], "rb").read())
+data = bytearray(image.data)
+data[image.pe.OPTIONAL_HEADER.get_field_absolute_offset("MinorLinkerVersion")] = 44
+open(f"{sys.argv[3]}/debian13.exe", "wb").write(with_checksum(bytes(data)))
+data = bytearray(image.data)
+data[image.pe.sections[0].PointerToRawData + 16] ^= 1
+open(f"{sys.argv[3]}/changed.exe", "wb").write(with_checksum(bytes(data)))
+PY
+for name in debian13 changed; do
+  rm -f "$work/$name-signed.exe"
+  osslsigncode sign -pkcs12 "$p12" -readpass "$pin_file" -h sha256 -in "$work/$name.exe" \
+    -out "$work/$name-signed.exe" >/dev/null
+done
+# Its record, as Debian 13's scripts/build would write it; one whose
+# compiler is another version; and one of this Debian's for the changed
+# build, with that compiler version too.
+compiler=g++-mingw-w64-i686-win32
+build_record write win32 "$work/debian13.exe" "$commit" "$work/debian13.buildinfo"
+sed -i 's/^X-Debian-Release: .*/X-Debian-Release: 13 (trixie)/' "$work/debian13.buildinfo"
+sed "s/^ $compiler (= [^)]*)/ $compiler (= 99.0-stand-in)/" "$work/debian13.buildinfo" >"$work/moved.buildinfo"
+build_record write win32 "$work/changed.exe" "$commit" "$work/changed.buildinfo"
+sed -i "s/^ $compiler (= [^)]*)/ $compiler (= 99.0-stand-in)/" "$work/changed.buildinfo"
+ours=$(sed -n "s/^ $compiler (= \\([^)]*\\)).*/\\1/p" "$work/debian13.buildinfo")
+grep -q "^ $compiler (= 99.0-stand-in)" "$work/moved.buildinfo" || fail "the moved record names no other compiler"
+
+# The stand-in bare Debian: hands back STAND_IN_EXE and STAND_IN_RECORD.
+cat >"$work/bare-debian" <<EOF
+#!/bin/sh
+echo "\$*" >>"$work/calls"
+echo "== making a bare Debian (stand-in)"
+echo "== scripts/build \$3 in the stand-in"
+kept="$clone/out/rebuilt/trixie/\$3"
+mkdir -p "\$kept"
+cp "\$STAND_IN_EXE" "\$kept/Quillon.exe"
+cp "\$STAND_IN_RECORD" "\$kept/Quillon.buildinfo"
+EOF
+chmod +x "$work/bare-debian"
+: >"$work/calls"
+# What verify-release says of a copy, with the stand-in handing back EXE
+# and RECORD: its status, then its words.
+verify() {
+  local exe=$1 record=$2 status=0 said
+  shift 2
+  said=$(QUILLON_BARE_DEBIAN=$work/bare-debian STAND_IN_EXE=$exe STAND_IN_RECORD=$record \
+    "$clone/scripts/verify-release" "$@" --ca "$ca" --signer "$signer_sha256" 2>&1) || status=$?
+  printf '%s\n%s\n' "$status" "$said"
+}
+# expects STATUS TEXT SAID
+expect() {
+  local status=${3%%$'\n'*} said=${3#*$'\n'}
+  [ "$status" = "$1" ] || fail "exited $status, not $1: $said"
+  grep -qF -- "$2" <<<"$said" || fail "does not say \"$2\": $said"
+}
+
+# A copy of Debian 13's build, its record in releases/ by its hash: rebuilt
+# in Debian 13, identical; kept for the next check.
+mkdir -p "$clone/releases"
+cp "$work/debian13.buildinfo" "$clone/releases/test-debian13.buildinfo"
+said=$(verify "$work/debian13.exe" "$work/debian13.buildinfo" "$work/debian13-signed.exe")
+expect 0 "identical: this signed exe is this source" "$said"
+expect 0 "built in: a bare Debian 13 (out/rebuilt/trixie/win32)" "$said"
+grep -Eq '^rebuild: +[0-9]+ s  making a bare Debian \(stand-in\)$' <<<"$said" || fail "no step said with its time: $said"
+[ "$(cat "$work/calls")" = "13 --build win32" ] || fail "the bare Debian was asked: $(cat "$work/calls")"
+said=$(verify "$work/debian13.exe" "$work/debian13.buildinfo" "$work/debian13-signed.exe")
+expect 0 "rebuild: kept from an earlier check: out/rebuilt/trixie/win32" "$said"
+[ "$(wc -l <"$work/calls")" = 1 ] || fail "the second check rebuilt again: $(cat "$work/calls")"
+rm "$clone/releases/test-debian13.buildinfo"
+
+# Its linker alone names Debian 13; --here rebuilds nothing.
+rm -rf "$clone/out/rebuilt"
+said=$(verify "$work/debian13.exe" "$work/debian13.buildinfo" "$work/debian13-signed.exe")
+expect 0 "built in: a bare Debian 13" "$said"
+said=$(verify "$work/debian13.exe" "$work/debian13.buildinfo" "$work/debian13-signed.exe" --here)
+expect 1 "(without --here, verify-release rebuilds it in a bare Debian 13)" "$said"
+[ "$(wc -l <"$work/calls")" = 2 ] || fail "--here rebuilt: $(cat "$work/calls")"
+
+# A rebuild whose bytes differ, against a record whose compiler is another
+# version: the package and both versions named.
+rm -rf "$clone/out/rebuilt"
+said=$(verify "$build" "$work/debian13.buildinfo" "$work/debian13-signed.exe" --record "$work/moved.buildinfo")
+expect 1 "is not this checkout's build in Debian 13 either" "$said"
+expect 1 "$compiler: 99.0-stand-in in its record, $ours in Debian 13 now" "$said"
+# The same on this Debian: the record of the changed build names a
+# compiler this machine does not have.
+said=$(verify "$build" "$work/changed.buildinfo" "$work/changed-signed.exe" --record "$work/changed.buildinfo")
+expect 1 "is not this checkout's build" "$said"
+expect 1 "$compiler: 99.0-stand-in in its record, $ours in this machine" "$said"
+[ "$(wc -l <"$work/calls")" = 3 ] || fail "a copy of this Debian's build was rebuilt elsewhere: $(cat "$work/calls")"
+
+rm -rf "$clone"
+[ "$failures" = 0 ] || exit 1
+echo "ok: a copy of Debian 13's build rebuilt in a bare Debian 13 (by its record, then by its linker), identical, kept for the next check; --here rebuilds nothing; a record's other compiler version named, there and here"
