@@ -6,8 +6,9 @@
 # it names each package whose version is not the record's, and --here
 # rebuilds nothing. The bare Debian is a stand-in (QUILLON_BARE_DEBIAN) that
 # writes down how it was asked and hands back the program and record it is
-# given; "Debian 13's build" is this build with the linker version 2.44 in
-# its header. It runs in a clone of the checkout, whose out/ it may fill.
+# given; "the other Debian's build" is this build with that Debian's linker
+# version in its header (2.44 for 13 on Debian 12, 2.40 for 12 on 13). It
+# runs in a clone of the checkout, whose out/ it may fill.
 #   verify_rebuild_test.sh REPO WORK
 set -euo pipefail
 repo=$1 work=$2
@@ -20,6 +21,12 @@ trap stop_pki_server EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 build_record() { /usr/bin/python3 -B "$repo/scripts/libexec/buildinfo.py" "$@"; }
+# The other Debian: its release, codename and binutils' minor version.
+if grep -q '^VERSION_ID="13"' /etc/os-release; then
+  other=12 other_codename=bookworm other_linker=40
+else
+  other=13 other_codename=trixie other_linker=44
+fi
 
 # The checkout as it stands, committed in a clone of its own.
 clone=$work/clone
@@ -32,35 +39,35 @@ git -C "$clone" -c user.name=test -c user.email=test@invalid commit -qm "the che
 build=$clone/out/win32/Quillon.exe
 commit=$(git -C "$clone" rev-parse HEAD)
 
-# "Debian 13's build": the linker version changed, the checksum set again;
-# and a build of this Debian with one byte of its code changed.
-/usr/bin/python3 -B - "$repo/scripts/libexec" "$build" "$work" <<'PY'
+# "The other Debian's build": the linker version changed, the checksum set
+# again; and a build of this Debian with one byte of its code changed.
+/usr/bin/python3 -B - "$repo/scripts/libexec" "$build" "$work" "$other_linker" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 from pe_envelope import Image, with_checksum
 image = Image(open(sys.argv[2], "rb").read())
 data = bytearray(image.data)
-data[image.pe.OPTIONAL_HEADER.get_field_absolute_offset("MinorLinkerVersion")] = 44
-open(f"{sys.argv[3]}/debian13.exe", "wb").write(with_checksum(bytes(data)))
+data[image.pe.OPTIONAL_HEADER.get_field_absolute_offset("MinorLinkerVersion")] = int(sys.argv[4])
+open(f"{sys.argv[3]}/other.exe", "wb").write(with_checksum(bytes(data)))
 data = bytearray(image.data)
 data[image.pe.sections[0].PointerToRawData + 16] ^= 1
 open(f"{sys.argv[3]}/changed.exe", "wb").write(with_checksum(bytes(data)))
 PY
-for name in debian13 changed; do
+for name in other changed; do
   rm -f "$work/$name-signed.exe"
   osslsigncode sign -pkcs12 "$p12" -readpass "$pin_file" -h sha256 -in "$work/$name.exe" \
     -out "$work/$name-signed.exe" >/dev/null
 done
-# Its record, as Debian 13's scripts/build would write it; one whose
+# Its record, as the other Debian's scripts/build would write it; one whose
 # compiler is another version; and one of this Debian's for the changed
 # build, with that compiler version too.
 compiler=g++-mingw-w64-i686-win32
-build_record write win32 "$work/debian13.exe" "$commit" "$work/debian13.buildinfo"
-sed -i 's/^X-Debian-Release: .*/X-Debian-Release: 13 (trixie)/' "$work/debian13.buildinfo"
-sed "s/^ $compiler (= [^)]*)/ $compiler (= 99.0-stand-in)/" "$work/debian13.buildinfo" >"$work/moved.buildinfo"
+build_record write win32 "$work/other.exe" "$commit" "$work/other.buildinfo"
+sed -i "s/^X-Debian-Release: .*/X-Debian-Release: $other ($other_codename)/" "$work/other.buildinfo"
+sed "s/^ $compiler (= [^)]*)/ $compiler (= 99.0-stand-in)/" "$work/other.buildinfo" >"$work/moved.buildinfo"
 build_record write win32 "$work/changed.exe" "$commit" "$work/changed.buildinfo"
 sed -i "s/^ $compiler (= [^)]*)/ $compiler (= 99.0-stand-in)/" "$work/changed.buildinfo"
-ours=$(sed -n "s/^ $compiler (= \\([^)]*\\)).*/\\1/p" "$work/debian13.buildinfo")
+ours=$(sed -n "s/^ $compiler (= \\([^)]*\\)).*/\\1/p" "$work/other.buildinfo")
 grep -q "^ $compiler (= 99.0-stand-in)" "$work/moved.buildinfo" || fail "the moved record names no other compiler"
 
 # The stand-in bare Debian: hands back STAND_IN_EXE and STAND_IN_RECORD.
@@ -69,7 +76,7 @@ cat >"$work/bare-debian" <<EOF
 echo "\$*" >>"$work/calls"
 echo "== making a bare Debian (stand-in)"
 echo "== scripts/build \$3 in the stand-in"
-kept="$clone/out/rebuilt/trixie/\$3"
+kept="$clone/out/rebuilt/$other_codename/\$3"
 mkdir -p "\$kept"
 cp "\$STAND_IN_EXE" "\$kept/Quillon.exe"
 cp "\$STAND_IN_RECORD" "\$kept/Quillon.buildinfo"
@@ -92,34 +99,34 @@ expect() {
   grep -qF -- "$2" <<<"$said" || fail "does not say \"$2\": $said"
 }
 
-# A copy of Debian 13's build, its record in releases/ by its hash: rebuilt
-# in Debian 13, identical; kept for the next check.
+# A copy of the other Debian's build, its record in releases/ by its hash:
+# rebuilt there, identical; kept for the next check.
 mkdir -p "$clone/releases"
-cp "$work/debian13.buildinfo" "$clone/releases/test-debian13.buildinfo"
-said=$(verify "$work/debian13.exe" "$work/debian13.buildinfo" "$work/debian13-signed.exe")
+cp "$work/other.buildinfo" "$clone/releases/test-other.buildinfo"
+said=$(verify "$work/other.exe" "$work/other.buildinfo" "$work/other-signed.exe")
 expect 0 "identical: this signed exe is this source" "$said"
-expect 0 "built in: a bare Debian 13 (out/rebuilt/trixie/win32)" "$said"
+expect 0 "built in: a bare Debian $other (out/rebuilt/$other_codename/win32)" "$said"
 grep -Eq '^rebuild: +[0-9]+ s  making a bare Debian \(stand-in\)$' <<<"$said" || fail "no step said with its time: $said"
-[ "$(cat "$work/calls")" = "13 --build win32" ] || fail "the bare Debian was asked: $(cat "$work/calls")"
-said=$(verify "$work/debian13.exe" "$work/debian13.buildinfo" "$work/debian13-signed.exe")
-expect 0 "rebuild: kept from an earlier check: out/rebuilt/trixie/win32" "$said"
+[ "$(cat "$work/calls")" = "$other --build win32" ] || fail "the bare Debian was asked: $(cat "$work/calls")"
+said=$(verify "$work/other.exe" "$work/other.buildinfo" "$work/other-signed.exe")
+expect 0 "rebuild: kept from an earlier check: out/rebuilt/$other_codename/win32" "$said"
 [ "$(wc -l <"$work/calls")" = 1 ] || fail "the second check rebuilt again: $(cat "$work/calls")"
-rm "$clone/releases/test-debian13.buildinfo"
+rm "$clone/releases/test-other.buildinfo"
 
-# Its linker alone names Debian 13; --here rebuilds nothing.
+# Its linker alone names the other Debian; --here rebuilds nothing.
 rm -rf "$clone/out/rebuilt"
-said=$(verify "$work/debian13.exe" "$work/debian13.buildinfo" "$work/debian13-signed.exe")
-expect 0 "built in: a bare Debian 13" "$said"
-said=$(verify "$work/debian13.exe" "$work/debian13.buildinfo" "$work/debian13-signed.exe" --here)
-expect 1 "(without --here, verify-release rebuilds it in a bare Debian 13)" "$said"
+said=$(verify "$work/other.exe" "$work/other.buildinfo" "$work/other-signed.exe")
+expect 0 "built in: a bare Debian $other" "$said"
+said=$(verify "$work/other.exe" "$work/other.buildinfo" "$work/other-signed.exe" --here)
+expect 1 "(without --here, verify-release rebuilds it in a bare Debian $other)" "$said"
 [ "$(wc -l <"$work/calls")" = 2 ] || fail "--here rebuilt: $(cat "$work/calls")"
 
 # A rebuild whose bytes differ, against a record whose compiler is another
 # version: the package and both versions named.
 rm -rf "$clone/out/rebuilt"
-said=$(verify "$build" "$work/debian13.buildinfo" "$work/debian13-signed.exe" --record "$work/moved.buildinfo")
-expect 1 "is not this checkout's build in Debian 13 either" "$said"
-expect 1 "$compiler: 99.0-stand-in in its record, $ours in Debian 13 now" "$said"
+said=$(verify "$build" "$work/other.buildinfo" "$work/other-signed.exe" --record "$work/moved.buildinfo")
+expect 1 "is not this checkout's build in Debian $other either" "$said"
+expect 1 "$compiler: 99.0-stand-in in its record, $ours in Debian $other now" "$said"
 # The same on this Debian: the record of the changed build names a
 # compiler this machine does not have.
 said=$(verify "$build" "$work/changed.buildinfo" "$work/changed-signed.exe" --record "$work/changed.buildinfo")
@@ -129,4 +136,4 @@ expect 1 "$compiler: 99.0-stand-in in its record, $ours in this machine" "$said"
 
 rm -rf "$clone"
 [ "$failures" = 0 ] || exit 1
-echo "ok: a copy of Debian 13's build rebuilt in a bare Debian 13 (by its record, then by its linker), identical, kept for the next check; --here rebuilds nothing; a record's other compiler version named, there and here"
+echo "ok: a copy of Debian $other's build rebuilt in a bare Debian $other (by its record, then by its linker), identical, kept for the next check; --here rebuilds nothing; a record's other compiler version named, there and here"
