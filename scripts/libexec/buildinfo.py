@@ -22,6 +22,8 @@ import re
 import subprocess
 import sys
 
+import command_line
+
 # What each preset's build runs: the build system, and the compiler driver
 # that brings the compiler, its runtime, the headers and binutils with it.
 TOOLS = {
@@ -185,8 +187,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv))
-    except (OSError, ValueError, subprocess.CalledProcessError) as error:
-        print(f"buildinfo.py: {error}", file=sys.stderr)
-        sys.exit(1)
+    command_line.run(main, OSError, ValueError, subprocess.CalledProcessError)

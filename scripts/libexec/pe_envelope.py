@@ -22,6 +22,8 @@ import sys
 import pefile
 from asn1crypto import parser
 
+import command_line
+
 SECURITY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
 WIN_CERT_REVISION_2_0 = 0x0200
 WIN_CERT_TYPE_PKCS_SIGNED_DATA = 0x0002
@@ -219,8 +221,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv))
-    except (OSError, ValueError, struct.error, IndexError) as error:
-        print(f"pe_envelope.py: {error}", file=sys.stderr)
-        sys.exit(1)
+    command_line.run(main, OSError, ValueError, struct.error, IndexError)

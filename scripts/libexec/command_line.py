@@ -1,0 +1,14 @@
+"""How each program here ends: its main's status, or a line naming the
+program and the error it was stopped by (status 1)."""
+import os
+import sys
+
+
+def run(main, *errors):
+    """Exits with main(sys.argv), or with 1 after saying which of ERRORS
+    stopped it."""
+    try:
+        sys.exit(main(sys.argv))
+    except errors as error:
+        print(f"{os.path.basename(sys.argv[0])}: {error}", file=sys.stderr)
+        sys.exit(1)
