@@ -163,7 +163,8 @@ def loaded(spec, raw: bytes, field: str, whole=True):
             value.native
         again = spec.load(raw, strict=True).dump(force=True)
     except (ValueError, TypeError, KeyError, IndexError) as error:
-        raise ShapeError(f"{field}: not the structure signing writes ({str(error).splitlines()[0]})") from error
+        reason = str(error).splitlines()[0].replace("__main__.", "")
+        raise ShapeError(f"{field}: not the structure signing writes ({reason})") from error
     need(again == raw, field, "not DER (it does not re-encode to the same bytes)")
     return value
 
