@@ -7,6 +7,7 @@ Prints a line for each and fails; prints nothing where every name is there.
   docs_names.py REPO DOC...
 """
 import json
+import os
 import pathlib
 import re
 import subprocess
@@ -58,6 +59,19 @@ def test_names(repo: pathlib.Path):
     return entries, cases
 
 
+def sources(repo: pathlib.Path):
+    """Every file of the checkout that could read a setting: all but the
+    docs, pictures, this test's own files, git's data and the build tree
+    (which other tests change while this one reads)."""
+    for folder, folders, files in os.walk(repo):
+        if pathlib.Path(folder) == repo:
+            folders[:] = [f for f in folders if f not in ("out", ".git")]
+        for name in files:
+            path = pathlib.Path(folder, name)
+            if path.suffix not in (".md", ".png") and name not in ("docs_names.py", "docs_commands_test.sh"):
+                yield path
+
+
 def stale_names(repo: pathlib.Path, doc: pathlib.Path):
     text = doc.read_text()
     problems = []
@@ -65,10 +79,7 @@ def stale_names(repo: pathlib.Path, doc: pathlib.Path):
     preset_names = {p["name"] for kind in ("configurePresets", "buildPresets", "testPresets")
                     for p in presets.get(kind, [])}
     entries, cases = test_names(repo)
-    source_text = "\n".join(p.read_text(errors="replace") for p in repo.rglob("*")
-                            if p.is_file() and ".git" not in p.parts and "out" not in p.parts[len(repo.parts):]
-                            and p.suffix not in (".md", ".png")
-                            and p.name not in ("docs_names.py", "docs_commands_test.sh"))
+    source_text = "\n".join(path.read_text(errors="replace") for path in sources(repo))
     helps = {}
     for command in sorted(set(re.findall(r"\bscripts/([a-z][a-z-]*)\b(?![./])", text))):
         if not (repo / "scripts" / command).is_file():
