@@ -32,8 +32,12 @@ source_commit() {
   echo "$commit"
 }
 
+# The build-info records (libexec/buildinfo.py).
+build_record() {
+  /usr/bin/python3 -B "$repo/scripts/libexec/buildinfo.py" "$@"
+}
+
 # Writes out/PRESET/Quillon.buildinfo, the record of the program just built.
 write_build_record() {
-  /usr/bin/python3 -B "$repo/scripts/libexec/buildinfo.py" write "$1" "$repo/out/$1/Quillon.exe" \
-    "$(source_commit)" "$repo/out/$1/Quillon.buildinfo"
+  build_record write "$1" "$repo/out/$1/Quillon.exe" "$(source_commit)" "$repo/out/$1/Quillon.buildinfo"
 }

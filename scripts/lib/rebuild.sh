@@ -8,12 +8,17 @@ bare_debian_command=${QUILLON_BARE_DEBIAN:-$repo/scripts/bare-debian}
 
 # This machine's Debian release (12, 13, ...).
 this_debian() {
-  sed -n 's/^VERSION_ID="\{0,1\}\([0-9]*\)"\{0,1\}$/\1/p' /etc/os-release
+  (. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
 }
 
-# The codename of a Debian release, for its folder under out/rebuilt/.
+# The code name of a Debian release the project builds on, given by its
+# number or its code name; fails for any other.
 codename_of() {
-  case $1 in 12) echo bookworm ;; 13) echo trixie ;; *) echo "debian$1" ;; esac
+  case $1 in
+    12 | bookworm) echo bookworm ;;
+    13 | trixie) echo trixie ;;
+    *) return 1 ;;
+  esac
 }
 
 # The folder a rebuild of PRESET in Debian RELEASE is kept in.
@@ -28,7 +33,7 @@ rebuild_is_current() {
   folder=$(rebuilt_folder "$1" "$2")
   commit=$(source_commit)
   [ -f "$folder/Quillon.exe" ] && [ -f "$folder/Quillon.buildinfo" ] && [[ $commit != *" "* ]] &&
-    [ "$(/usr/bin/python3 -B "$repo/scripts/libexec/buildinfo.py" get "$folder/Quillon.buildinfo" X-Source-Commit)" = "$commit" ]
+    [ "$(build_record get "$folder/Quillon.buildinfo" X-Source-Commit)" = "$commit" ]
 }
 
 # Rebuilds PRESET in a bare Debian RELEASE, its whole log in LOG; says each
@@ -62,11 +67,6 @@ end_rebuild() {
   kill -TERM "$rebuilder" 2>/dev/null || true
   wait "$rebuilder" 2>/dev/null || true
   rebuilder=""
-}
-
-# The build-info records (libexec/buildinfo.py).
-build_record() {
-  /usr/bin/python3 -B "$repo/scripts/libexec/buildinfo.py" "$@"
 }
 
 # Where a RECORD is given and a BUILT record differs from it in a package's

@@ -39,14 +39,17 @@ SHAPES_THE_BYTES = re.compile(r"^(.*mingw-w64.*|binutils-common|cmake|cmake-data
 ENVIRONMENT = {"LC_ALL": "C.UTF-8", "TZ": "UTC"}
 
 
-def installed():
-    """Every installed package: name -> (version, its dependencies' names,
-    as alternatives), and what provides each virtual name."""
+def native_architecture() -> str:
+    return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True, check=True).stdout.strip()
+
+
+def installed(native: str):
+    """Every installed package (named without this machine's architecture):
+    name -> (version, its dependencies' names, as alternatives), and what
+    provides each virtual name."""
     listed = subprocess.run(
         ["dpkg-query", "-W", "-f", "${db:Status-Abbrev}\t${binary:Package}\t${Version}\t${Pre-Depends}, ${Depends}"
          "\t${Provides}\n"], capture_output=True, text=True, check=True).stdout
-    native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
-                            check=True).stdout.strip()
     packages, providers = {}, {}
     for line in listed.splitlines():
         status, name, version, depends, provides = line.split("\t")
@@ -67,14 +70,14 @@ def installed():
     return packages, providers
 
 
-def closure(roots):
+def closure(roots, native: str):
     """The roots and everything they depend on, recursively, as installed."""
-    packages, providers = installed()
+    packages, providers = installed(native)
     found, todo = {}, list(roots)
     while todo:
         name = todo.pop()
         candidates = [name] + sorted(providers.get(name, []))
-        present = [c for c in candidates if c in packages or f"{c}:amd64" in packages]
+        present = [c for c in candidates if c in packages]
         if not present or present[0] in found:
             continue
         chosen = present[0]
@@ -100,22 +103,23 @@ def debian_release() -> str:
 def write(preset: str, exe: str, commit: str, out: str):
     with open(exe, "rb") as file:
         data = file.read()
-    version = re.search(r"project\(\S+ VERSION ([0-9.]+)",
-                        open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                          "CMakeLists.txt")).read()).group(1)
-    depends = {name: version for name, version in closure(TOOLS[preset]).items() if SHAPES_THE_BYTES.match(name)}
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as file:
+        project_version = re.search(r"project\(\S+ VERSION ([0-9.]+)", file.read()).group(1)
+    native = native_architecture()
+    depends = {name: version for name, version in closure(TOOLS[preset], native).items()
+               if SHAPES_THE_BYTES.match(name)}
     lines = [
         "Format: 1.0",
         "Source: quillon",
         f"Binary: {os.path.basename(exe)}",
         f"Architecture: {preset}",
-        f"Version: {version}",
+        f"Version: {project_version}",
         f"X-Source-Commit: {commit}",
         f"X-Debian-Release: {debian_release()}",
         "Checksums-Sha256:",
         f" {hashlib.sha256(data).hexdigest()} {len(data)} {os.path.basename(exe)}",
         "Build-Origin: Debian",
-        f"Build-Architecture: {subprocess.run(['dpkg', '--print-architecture'], capture_output=True, text=True).stdout.strip()}",
+        f"Build-Architecture: {native}",
         "Installed-Build-Depends:",
         ",\n".join(f" {name} (= {depends[name]})" for name in sorted(depends)),
         "Environment:",

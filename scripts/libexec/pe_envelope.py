@@ -9,8 +9,6 @@ python3-asn1crypto (run by Debian's own python3).
   pe_envelope.py info FILE              machine=i386 linker=2.40 signed=yes trailing=0 certificates=38400+2256
   pe_envelope.py signature FILE OUT     checks the envelope; writes its one signature (DER) to OUT,
                                         or says, a line each, what is in it besides, and fails
-  pe_envelope.py hash FILE              the image's Authenticode SHA-256, in hex
-  pe_envelope.py checksum FILE          sets the checksum field to the file's, in place
   pe_envelope.py attach BUILD DER OUT   BUILD with that signature, as signing makes it
   pe_envelope.py difference A B         the parts of B that differ from A: its sections, headers,
                                         certificate table, and the bytes between and after them
@@ -208,12 +206,6 @@ def main(argv):
             out.write(attach(read(argv[2]), read(argv[3])))
     elif len(argv) == 4 and argv[1] == "difference":
         print(difference(read(argv[2]), read(argv[3])))
-    elif len(argv) == 3 and argv[1] == "hash":
-        print(Image(read(argv[2])).authenticode_hash().hex())
-    elif len(argv) == 3 and argv[1] == "checksum":
-        data = with_checksum(read(argv[2]))
-        with open(argv[2], "wb") as out:
-            out.write(data)
     else:
         print(__doc__, file=sys.stderr)
         return 2

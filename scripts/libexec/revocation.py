@@ -17,7 +17,8 @@ line for each certificate:
   unchecked SUBJECT: WHY
   no-list SUBJECT: it names no revocation list
 and exits 1 where one is revoked, else 3 where one could not be checked,
-else 0.
+else 0; 4, saying why, where a file given cannot be read as what it should
+be (so that no error reads as a revocation).
 """
 import datetime
 import os
@@ -29,6 +30,9 @@ import urllib.error
 import urllib.request
 
 from asn1crypto import crl, pem, x509
+
+import command_line
+from signature_shape import subject_of
 
 REASONS = {
     "unspecified": "unspecified", "key_compromise": "key compromise", "ca_compromise": "CA compromise",
@@ -46,12 +50,6 @@ def read_all(path: str, kind: str):
     if pem.detect(data):
         return [der for name, _, der in pem.unarmor(data, multiple=True) if name == kind]
     return [data]
-
-
-def subject_of(certificate: x509.Certificate) -> str:
-    short = {"common_name": "CN", "organization_name": "O", "organizational_unit_name": "OU",
-             "country_name": "C", "state_or_province_name": "ST", "locality_name": "L"}
-    return "/" + "/".join(f"{short.get(k, k)}={v}" for k, v in certificate.subject.native.items())
 
 
 def fetch(url: str, seconds: float) -> bytes:
@@ -168,6 +166,11 @@ def main(argv):
         return 2
     root_certificates = [x509.Certificate.load(der) for der in read_all(roots, "CERTIFICATE")]
     given = [(path, der) for path in crls for der in read_all(path, "X509 CRL")]
+    for path, der in given:
+        try:
+            crl.CertificateList.load(der, strict=True).native
+        except ValueError as error:
+            raise ValueError(f"{path} is no revocation list") from error
     verdicts = []
     with tempfile.TemporaryDirectory() as work:
         checker = Checker(root_certificates, given, seconds, work)
@@ -185,4 +188,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    command_line.run(main, OSError, ValueError, TypeError, failure=4)

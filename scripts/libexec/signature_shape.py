@@ -146,14 +146,6 @@ def need(condition: bool, field: str, what: str):
         raise ShapeError(f"{field}: {what}")
 
 
-def der_of(value, field: str) -> bytes:
-    """The value's own bytes, refused where they are not DER."""
-    raw = value.dump()
-    again = value.__class__.load(raw, strict=True)
-    need(again.dump(force=True) == raw, field, "not DER (it does not re-encode to the same bytes)")
-    return raw
-
-
 def loaded(spec, raw: bytes, field: str, whole=True):
     """RAW read as SPEC, DER only; with WHOLE, every field parsed at once, so
     that a malformed one fails here (a PKCS#7 content's ANY cannot be)."""
@@ -210,7 +202,7 @@ def chain(certificates, signer_info, field: str, work: str):
     found = []
     for at, choice in enumerate(certificates):
         need(choice.name == "certificate", f"{field}[{at}]", f"a {choice.name}, where signing embeds certificates")
-        der_of(choice.chosen, f"{field}[{at}]")
+        loaded(x509.Certificate, choice.chosen.dump(), f"{field}[{at}]", whole=False)
         found.append(choice.chosen)
     need(len({c.dump() for c in found}) == len(found), field, "a certificate twice")
     sid = signer_info["sid"]

@@ -72,20 +72,27 @@ def sources(repo: pathlib.Path):
                 yield path
 
 
-def stale_names(repo: pathlib.Path, doc: pathlib.Path):
+class Checkout:
+    """What the checkout has, read once for every doc: presets, tests,
+    the text that could read a setting, and each command's --help."""
+
+    def __init__(self, repo: pathlib.Path):
+        presets = json.loads((repo / "CMakePresets.json").read_text())
+        self.presets = {p["name"] for kind in ("configurePresets", "buildPresets", "testPresets")
+                        for p in presets.get(kind, [])}
+        self.entries, self.cases = test_names(repo)
+        self.source_text = "\n".join(path.read_text(errors="replace") for path in sources(repo))
+        self.helps = {path.name: help_of(repo, path.name) for path in (repo / "scripts").iterdir()
+                      if path.is_file() and os.access(path, os.X_OK)}
+
+
+def stale_names(checkout: Checkout, doc: pathlib.Path):
     text = doc.read_text()
     problems = []
-    presets = json.loads((repo / "CMakePresets.json").read_text())
-    preset_names = {p["name"] for kind in ("configurePresets", "buildPresets", "testPresets")
-                    for p in presets.get(kind, [])}
-    entries, cases = test_names(repo)
-    source_text = "\n".join(path.read_text(errors="replace") for path in sources(repo))
-    helps = {}
+    preset_names, entries, cases, helps = checkout.presets, checkout.entries, checkout.cases, checkout.helps
     for command in sorted(set(re.findall(r"\bscripts/([a-z][a-z-]*)\b(?![./])", text))):
-        if not (repo / "scripts" / command).is_file():
+        if command not in helps:
             problems.append(f"scripts/{command}: no such command")
-        else:
-            helps[command] = help_of(repo, command)
     all_helps = "\n".join(helps.values())
     for span in code_spans(text):
         words = span.split()
@@ -117,7 +124,7 @@ def stale_names(repo: pathlib.Path, doc: pathlib.Path):
         if re.fullmatch(r"[A-Z]\w+\.[A-Z]\w+", span) and span not in cases:
             problems.append(f"{span}: no such test case")
     for variable in sorted(set(re.findall(r"\bQUILLON_[A-Z0-9_]+", text))):
-        if not re.search(rf"\b{variable}\b", source_text):
+        if not re.search(rf"\b{variable}\b", checkout.source_text):
             problems.append(f"{variable}: nothing in the checkout reads it")
     return [f"{doc.name}: {p}" for p in dict.fromkeys(problems)]
 
@@ -126,9 +133,10 @@ def main(argv):
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
-    repo = pathlib.Path(argv[1])
-    problems = [p for doc in argv[2:] for p in stale_names(repo, pathlib.Path(doc))]
-    print("\n".join(problems)) if problems else None
+    checkout = Checkout(pathlib.Path(argv[1]))
+    problems = [p for doc in argv[2:] for p in stale_names(checkout, pathlib.Path(doc))]
+    if problems:
+        print("\n".join(problems))
     return 1 if problems else 0
 
 

@@ -3,8 +3,8 @@
 # waited for, also where its command waits for all its children; Ctrl-C
 # (SIGINT to the script's process group, as a terminal sends it) ends the
 # script at once with every lane, whole; a script killed outright leaves no
-# lane behind. The lanes' commands write their process
-# ids, so that only this test's processes are looked at.
+# lane behind. The lanes' commands write their process ids, so that only
+# this test's processes are looked at.
 #   lanes_test.sh LANES_SH
 set -euo pipefail
 lanes=$1

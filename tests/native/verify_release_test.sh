@@ -15,7 +15,8 @@
 #     revoked signer refused with the reason, and the roots of the signer
 #     and of the time-stamp authority not taken for each other;
 #   - "unproven", naming the list, once the lists cannot be fetched, and
-#     the verdict again with --crl, offline.
+#     the verdict again with --crl, offline; "unproven" too for a --crl
+#     that is no revocation list.
 # A time-stamped signature still verifies after its certificate expires;
 # one without does not.
 #   verify_release_test.sh REPO WORK
@@ -184,7 +185,8 @@ stop_pki_server
 judge "signed.exe|3|unproven: this signed exe is this source, but revocation could not be checked:|" \
   "stamped.exe|3|/CN=Quillon Test Time-Stamps: its list could not be fetched: $pki_url/tsa-ca.crl|" \
   "signed.exe|0|identical|--ca $ca --signer $signer_sha256 --crl $work/fixture/ca.crl.pem" \
-  "revoked.exe|1|: key compromise|--ca $ca --signer $revoked_sha256 --crl $work/fixture/pki/ca.crl"
+  "revoked.exe|1|: key compromise|--ca $ca --signer $revoked_sha256 --crl $work/fixture/pki/ca.crl" \
+  "signed.exe|3|its revocation could not be judged: $work/unsigned.exe is no revocation list|--ca $ca --signer $signer_sha256 --crl $work/unsigned.exe"
 
 # Judged after the signing certificate has expired (it lasts two days): the
 # time-stamped copy still verifies, the other does not.
