@@ -2,12 +2,13 @@
 # emulator where its kernel refuses them. Sourced by all.sh.
 #
 # What this may change on the machine, and only where the kernel refuses
-# 32-bit code and QUILLON_NO_EMULATOR is not set (the README says how to undo
-# each): the package qemu-user, from Debian 13's own archive, or on Debian 12
+# 32-bit code and QUILLON_NO_EMULATOR is not set, each written to the
+# machine's record as it is made (machine-record.sh; scripts/undo reverses
+# it): the package qemu-user, from Debian 13's own archive, or on Debian 12
 # from bookworm-backports, whose apt source it adds from the Debian archive
 # apt already uses (and takes away again when the install fails); binfmt_misc
 # mounted, where it is not; and a binfmt_misc handler, quillon-i386, which a
-# restart removes.
+# restart removes too.
 
 binfmt_dir=/proc/sys/fs/binfmt_misc
 quillon_handler=quillon-i386
@@ -166,6 +167,7 @@ ensure_backports_source() {
   source=$(apt_source_for bookworm) || { refuse_32_bit "apt uses no Debian archive for bookworm to take bookworm-backports from"; return 1; }
   read -r uri key <<<"$source"
   echo "adding bookworm-backports from $uri to apt's sources: $backports_source" >&2
+  record_change apt-source "$backports_source" || return
   printf '%s\n' 'Types: deb' "URIs: $uri" 'Suites: bookworm-backports' 'Components: main' \
     "Signed-By: $key" | as_root tee "$backports_source" >/dev/null
   echo added
@@ -182,7 +184,8 @@ debian_codename() {
   (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
 }
 
-# QEMU 10 or later, the package qemu-user alone: from Debian 13's (or a later
+# QEMU 10 or later, the package qemu-user alone (the emulator's
+# metapackage, without what it recommends): from Debian 13's (or a later
 # release's) own archive, or on Debian 12 from bookworm-backports. A source
 # added for it goes again when the install fails.
 install_qemu() {
@@ -204,8 +207,7 @@ install_qemu() {
     return 1
   fi
   echo "installing QEMU's i386 emulator (qemu-user) from $from"
-  if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${target[@]}" qemu-user >/dev/null; then
+  if ! install_purposes "${target[@]}" --no-install-recommends -- emulator; then
     qemu_not_installed "$added" "installing qemu-user from $from failed (above)"
     return 1
   fi
@@ -216,6 +218,7 @@ install_qemu() {
 qemu_not_installed() {
   if [ -n "$1" ]; then
     as_root rm -f "$backports_source"
+    forget_change apt-source "$backports_source"
     echo "took $backports_source away again"
   fi
   refuse_32_bit "$2"
@@ -236,12 +239,25 @@ ensure_32_bit_programs() {
     refuse_32_bit "registering an emulator needs root or sudo without a password"
     return 0
   fi
+  set_up_emulator
+}
+
+# Mounts binfmt_misc where it is not, installs QEMU's i386 emulator where no
+# usable one is there, and registers it for i386 files, whatever the kernel
+# runs itself; where it cannot, says why (refuse_32_bit) and takes back what
+# it did. Each change goes to the machine's record as it is made.
+set_up_emulator() {
   # binfmt_misc is mounted first where it is not (where it is a module, the
   # mount loads it), so that nothing is installed where there would be no
   # way to register it; and unmounted again where no emulator comes of it.
   local mounted_here="" refused
   if [ ! -e "$binfmt_dir/register" ]; then
-    as_root mount -t binfmt_misc binfmt_misc "$binfmt_dir" 2>/dev/null && mounted_here=yes
+    record_change mount "$binfmt_dir" || return 0
+    if as_root mount -t binfmt_misc binfmt_misc "$binfmt_dir" 2>/dev/null; then
+      mounted_here=yes
+    else
+      forget_change mount "$binfmt_dir"
+    fi
   fi
   if [ ! -e "$binfmt_dir/register" ]; then
     refuse_32_bit "this kernel has no binfmt_misc to register an emulator with (it could not be mounted)"
@@ -254,13 +270,15 @@ ensure_32_bit_programs() {
     usable=""
   fi
   if [ -z "$usable" ]; then
-    [ -z "$mounted_here" ] || as_root umount "$binfmt_dir" || true
+    unmount_binfmt_misc "$mounted_here"
     return 0
   fi
+  record_change binfmt-handler "$quillon_handler" || return 0
   # F: the kernel opens the emulator now, so it works in any mount namespace.
   if ! refused=$(printf ':%s:M::%s:%s:%s:F' "$quillon_handler" "$i386_magic" "$i386_mask" "$qemu_i386" |
     as_root tee "$binfmt_dir/register" 2>&1 >/dev/null); then
-    [ -z "$mounted_here" ] || as_root umount "$binfmt_dir" || true
+    forget_change binfmt-handler "$quillon_handler"
+    unmount_binfmt_misc "$mounted_here"
     refuse_32_bit "binfmt_misc refused the emulator's handler: ${refused:-no reason given}"
     return 0
   fi
@@ -272,4 +290,12 @@ ensure_32_bit_programs() {
   else
     echo "32-bit programs: $(how_32_bit_runs)"
   fi
+}
+
+# Unmounts binfmt_misc again where this run mounted it ("yes"), taking it off
+# the record.
+unmount_binfmt_misc() {
+  [ -n "$1" ] || return 0
+  as_root umount "$binfmt_dir" || return 0
+  forget_change mount "$binfmt_dir"
 }

@@ -1,30 +1,42 @@
 # The Debian packages the project needs, and installing what is missing of
 # them (as root, or through sudo that asks for no password; without either,
-# nothing is changed and what is missing is named). Sourced by all.sh.
+# nothing is changed and what is missing is named). The packages are
+# declared once, in packages.control beside this file: a metapackage for
+# each purpose, named here by its purpose (build, run, signing, test, bare,
+# emulator). Sourced by all.sh.
 
-# Every Debian package the project uses, compilers and test tools included.
-# wine32 comes from the i386 architecture; whether this machine's kernel can
-# run it is found out afterwards (can_run_32_bit, in emulator.sh).
-# git names the commit in each build's record.
-quillon_build_packages=(
-  cmake make g++ python3 git
-  gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32
-  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
-  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-)
-quillon_packages=(
-  "${quillon_build_packages[@]}" googletest libgtest-dev valgrind
-  wine wine64 wine32:i386 xvfb xauth x11-utils xdotool fonts-wqy-microhei locales imagemagick
-)
-# Signing a release (scripts/sign, scripts/verify-release); python3-pefile
-# reads the envelope (pe_envelope.py), python3-asn1crypto the signature and
-# revocation lists (signature_shape.py, revocation.py); ca-certificates are
-# the roots a check trusts where none are given.
-quillon_signing_packages=(osslsigncode openssl libengine-pkcs11-openssl python3-pefile python3-asn1crypto
-  ca-certificates)
-# What scripts/test needs beyond those: a software token (SoftHSM) for the
-# signing tests, procps for the tests that look at processes.
-quillon_test_packages=("${quillon_signing_packages[@]}" softhsm2 procps)
+packages_control=$repo/scripts/lib/packages.control
+# What `scripts/test` installs, and `scripts/run` and `scripts/bench`.
+test_groups=(build run signing test)
+run_groups=(build run)
+
+# The Depends of a purpose's metapackage, a package a line as written
+# ("qemu-user (>= 1:10)", "wine32:i386"): a stanza's Depends field with its
+# continuation lines, split at the commas.
+depends_of() {
+  awk -v wanted="quillon-$1-deps" '
+    /^#/ { next }
+    /^$/ { package = ""; field = ""; next }
+    /^[^ \t]/ { field = tolower($1); sub(/^[^:]*:[ \t]*/, "") }
+    field == "package:" { package = $0; next }
+    package == wanted && field == "depends:" { print }' "$packages_control" |
+    tr ',' '\n' | sed 's/^[ \t]*//; s/[ \t]*$//' | grep -v '^$'
+}
+
+# A stanza's field (PURPOSE FIELD), its first line.
+control_field() {
+  awk -v wanted="quillon-$1-deps" -v field="$2:" '
+    /^#/ { next }
+    /^$/ { package = ""; next }
+    tolower($1) == "package:" { package = $2 }
+    package == wanted && tolower($1) == tolower(field) { sub(/^[^:]*:[ \t]*/, ""); print; exit }' "$packages_control"
+}
+
+# The package a Depends entry names, with its architecture where it names
+# one: "qemu-user (>= 1:10)" is qemu-user.
+package_of_depend() {
+  sed 's/[ \t]*(.*//' <<<"$1"
+}
 
 # True where this script may change the machine: as root, or through sudo
 # that asks for no password (a test run has no one to type it).
@@ -43,28 +55,73 @@ as_root() {
   fi
 }
 
-# Installs the packages named (all of quillon_packages when none is) that
-# are missing, and the i386 architecture and the zh_CN locale where Wine is
-# among them. Without root nothing is changed: it says what is missing and
-# fails, as nothing can be built without it.
-ensure_packages() {
-  local wanted=("$@") packages=() missing=() need_i386="" need_locale=""
-  [ ${#wanted[@]} -gt 0 ] || wanted=("${quillon_packages[@]}")
-  # One query for them all. dpkg names a package that can be installed for
-  # several architectures with this machine's (":amd64"), which a wanted
-  # name without one means.
-  local -A installed=()
-  local name native_architecture
-  native_architecture=$(dpkg --print-architecture)
-  while read -r name; do
-    installed[$name]=1
-    installed[${name%:"$native_architecture"}]=1
-  done < <(dpkg-query -W -f='${binary:Package} ${db:Status-Abbrev}\n' "${wanted[@]}" 2>/dev/null |
-    awk '$2 == "ii" { print $1 }' || true)
-  for package in "${wanted[@]}"; do
-    [ -n "${installed[$package]:-}" ] || packages+=("$package")
+# The packages installed now, one "name" or "name:arch" a line as apt names
+# them (no architecture for this machine's own or for "all"), sorted.
+installed_packages() {
+  local native
+  native=$(dpkg --print-architecture)
+  dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture}\n' 2>/dev/null |
+    awk -v native="$native" '$1 ~ /^.i/ { name = $2; sub(":(" native "|all)$", "", name); print name }' | sort -u
+}
+
+# Where packages of the purposes named are missing, builds their
+# metapackages (out/packages/) and installs them in one apt run (APT_ARGUMENT
+# ... -- PURPOSE ...; without "--", all arguments are purposes). What the
+# machine had before is written to its record first (machine-record.sh), so
+# that scripts/undo can take away exactly what came of it.
+install_purposes() {
+  local apt_arguments=() purposes=() purpose folder version debs=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do apt_arguments+=("$1"); shift; done
+  if [ $# -gt 0 ]; then shift; purposes=("$@"); else purposes=("${apt_arguments[@]}") apt_arguments=(); fi
+  folder=$(mktemp -d)
+  for purpose in "${purposes[@]}"; do
+    # The version follows the Depends, so that a changed list reinstalls it.
+    version=0.$(depends_of "$purpose" | cksum | cut -d' ' -f1)
+    mkdir -p "$folder/$purpose/DEBIAN"
+    {
+      echo "Package: quillon-$purpose-deps"
+      echo "Version: $version"
+      echo "Architecture: all"
+      echo "Maintainer: Quillon's scripts <root@localhost>"
+      echo "Depends: $(depends_of "$purpose" | paste -sd, | sed 's/,/, /g')"
+      echo "Description: $(control_field "$purpose" Description)"
+      echo " Installed by Quillon's scripts; scripts/undo purges it with what it pulled in."
+    } >"$folder/$purpose/DEBIAN/control"
+    dpkg-deb --root-owner-group --build "$folder/$purpose" "$folder/quillon-$purpose-deps.deb" >/dev/null || {
+      rm -rf "$folder"
+      return 1
+    }
+    debs+=("$folder/quillon-$purpose-deps.deb")
   done
-  missing=("${packages[@]}")
+  chmod -R a+rX "$folder"
+  local status=0
+  record_change packages "$(printf 'quillon-%s-deps ' "${purposes[@]}" | sed 's/ $//')" \
+    "$(installed_packages | paste -sd' ')" || status=$?
+  if [ "$status" = 0 ]; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --allow-downgrades \
+      -o DPkg::Lock::Timeout=300 "${apt_arguments[@]}" "${debs[@]}" >/dev/null || status=$?
+  fi
+  rm -rf "$folder"
+  return $status
+}
+
+# Installs what is missing of the purposes named (build, run, signing, test,
+# bare; build and run when none is), and the i386 architecture and the
+# zh_CN locale where Wine is among them, each recorded as it is made. Without
+# root nothing is changed: it says what is missing and fails, as nothing can
+# be built without it.
+ensure_packages() {
+  local purposes=("$@") missing=() wanted=() need_i386="" need_locale="" purpose entry
+  [ ${#purposes[@]} -gt 0 ] || purposes=("${run_groups[@]}")
+  local -A installed=() missing_purposes=()
+  while read -r entry; do installed[$entry]=1; done < <(installed_packages)
+  for purpose in "${purposes[@]}"; do
+    while read -r entry; do
+      entry=$(package_of_depend "$entry")
+      wanted+=("$entry")
+      [ -n "${installed[$entry]:-}" ] || { missing+=("$entry"); missing_purposes[$purpose]=1; }
+    done < <(depends_of "$purpose")
+  done
   if [[ " ${wanted[*]} " == *:i386\ * ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     need_i386=yes
     missing+=("(the i386 architecture)")
@@ -80,14 +137,29 @@ ensure_packages() {
     return 1
   fi
   echo "installing: ${missing[*]}"
-  [ -z "$need_i386" ] || as_root dpkg --add-architecture i386
-  if [ ${#packages[@]} -gt 0 ]; then
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}" >/dev/null
+  if [ -n "$need_i386" ]; then
+    record_change architecture i386 && as_root dpkg --add-architecture i386 || return
   fi
-  if [ -n "$need_locale" ]; then
-    as_root sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
-    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
-    as_root locale-gen >/dev/null
+  if [ ${#missing_purposes[@]} -gt 0 ]; then
+    as_root apt-get update -qq || return
+    install_purposes "${!missing_purposes[@]}" || return
   fi
+  [ -z "$need_locale" ] || ensure_zh_cn_locale
+}
+
+# Generates zh_CN.UTF-8, enabling it in /etc/locale.gen, where that line was
+# commented out or missing (the record says which, for scripts/undo).
+ensure_zh_cn_locale() {
+  local line='zh_CN.UTF-8 UTF-8' before=absent
+  if grep -q "^$line\$" /etc/locale.gen; then
+    before=enabled
+  elif grep -q "^# *$line\$" /etc/locale.gen; then
+    before=commented
+  fi
+  record_change locale zh_CN.UTF-8 "$before" || return
+  case $before in
+    commented) as_root sed -i "s/^# *$line\$/$line/" /etc/locale.gen ;;
+    absent) echo "$line" | as_root tee -a /etc/locale.gen >/dev/null ;;
+  esac
+  as_root locale-gen >/dev/null
 }

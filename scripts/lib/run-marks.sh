@@ -36,16 +36,18 @@ still_running() {
 # has not changed for longer is left from a run long gone.
 unmarked_prefix_minutes=60
 
-# Removes what runs of scripts/wine-run that were killed outright left under
-# the root: each run.* folder whose mark names an owner that is gone, after
-# ending the virtual screen the mark names and the programs of its prefix;
-# and prefix.* folders of older runs that have not changed for an hour. A
-# folder without a whole mark is not one of these runs' own, or is being
-# made. The root may be shared, so a mark is believed only where the user it
-# names owns both it and its folder, and a process it names is ended only
-# where it runs as that user; a prefix's programs only by that user. A
-# folder it cannot remove (another user's) is left, with a line saying so:
-# it never stops the run.
+# Removes what this user's runs of scripts/wine-run that were killed
+# outright left under the root: each run.* folder whose mark names an owner
+# that is gone, after ending the virtual screen the mark names and the
+# programs of its prefix; and this user's prefix.* folders of older runs
+# that have not changed for an hour. A folder without a whole mark is not
+# one of these runs' own, or is being made. The root may be shared: a mark
+# is believed only where it names this user, who owns both it and its
+# folder, and a process it names is ended only where it runs as this user.
+# Each user sweeps their own runs alone, root too: another user's are left
+# for that user's next run, as root cannot know that they are done with
+# them. A folder it cannot remove is left, with a line saying so: it never
+# stops the run.
 sweep_killed_runs() {
   local dir role pid start user owner_known owner_alive screen
   for dir in "$1"/run.*; do
@@ -58,17 +60,19 @@ sweep_killed_runs() {
         screen) ! still_running "$pid" "$start" || screen=$pid ;;
       esac
     done <"$dir/owner"
-    [ -n "$user" ] && [ "$(stat -c %u "$dir/owner")" = "$user" ] && [ "$(stat -c %u "$dir")" = "$user" ] || continue
+    [ "$user" = "$(id -u)" ] && [ "$(stat -c %u "$dir/owner")" = "$user" ] && [ "$(stat -c %u "$dir")" = "$user" ] ||
+      continue
     [ -n "$owner_known" ] && [ -z "$owner_alive" ] || continue
     [ -z "$screen" ] || [ "$(user_of_process "$screen")" != "$user" ] || kill "$screen" 2>/dev/null || true
-    if [ "$user" = "$(id -u)" ] && [ -d "$dir/prefix" ]; then
+    if [ -d "$dir/prefix" ]; then
       WINEPREFIX=$dir/prefix timeout 30 wineserver -k >/dev/null 2>&1 || true
     fi
     remove_or_say "$dir"
   done
   while IFS= read -r -d '' dir; do
     remove_or_say "$dir"
-  done < <(find "$1" -mindepth 1 -maxdepth 1 -type d -name 'prefix.*' -mmin +"$unmarked_prefix_minutes" -print0)
+  done < <(find "$1" -mindepth 1 -maxdepth 1 -type d -name 'prefix.*' -user "$(id -u)" \
+    -mmin +"$unmarked_prefix_minutes" -print0)
 }
 
 remove_or_say() {

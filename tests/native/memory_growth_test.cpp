@@ -27,6 +27,9 @@ TEST(MemoryGrowth, IsALeakExactlyWhereALeakWouldGrowIt) {
         {"a leak in the second half only", 20000, 20000, 26000, true},
         {"a first half that shrinks, then a leak", 26000, 20000, 26000, true},
         {"a huge page and 600 kB in the other half", 20000, 22048, 22648, true},
+        // The most both halves allow: 3,072 kB in all is still no leak's.
+        {"a huge page and 512 kB, and 512 kB", 20000, 22560, 23072, false},
+        {"a kB past that in the larger half", 20000, 22561, 23073, true},
     };
     for (const growth_case& c : cases) {
         const std::string seen = memory_leak_seen(c.first_kb, c.halfway_kb, c.last_kb);

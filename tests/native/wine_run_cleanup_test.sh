@@ -4,12 +4,12 @@
 # folder. The processes looked at are this test's own: wine-run runs in a
 # session of its own, and the "killed run's" virtual screen is started here.
 # A mark still empty is no killed run's; an old run's unmarked prefix.*
-# folder goes once it is an hour old; a killed run's folder that this user
-# cannot remove (another user's) is left with a line, and the run goes on;
-# a run's own bound covers its wait for the template. As root, a mark that
-# another user wrote is believed only as far as it names that user: one
-# naming root is left alone, and a process of root's that a mark names is
-# never ended. Without arguments it prints its usage.
+# folder goes once it is an hour old; a run's own bound covers its wait for
+# the template. Each user sweeps only their own runs, root too: as root, a
+# killed run of another user's, and that user's old prefix.* folder, stay
+# for that user; a mark another user wrote naming root is left alone, and a
+# process of root's that a mark names is never ended. Without arguments it
+# prints its usage.
 #   wine_run_cleanup_test.sh WINE_RUN
 set -euo pipefail
 wine_run=$1
@@ -51,12 +51,13 @@ if [ "$me" -eq 0 ] && id nobody >/dev/null 2>&1; then
   sleep 300 &
   victim=$!
   nobody=$(id -u nobody)
-  mkdir -p "$root/run.forged" "$root/run.other"
+  mkdir -p "$root/run.forged" "$root/run.other" "$root/prefix.others"
   printf 'user 0\nowner %s 1\nscreen %s %s\n' "$dead" "$victim" "$(start_time_of "$victim")" >"$root/run.forged/owner"
   printf 'user %s\nowner %s 1\nscreen %s %s\n' "$nobody" "$dead" "$victim" "$(start_time_of "$victim")" \
     >"$root/run.other/owner"
-  chown -R nobody "$root/run.forged" "$root/run.other"
-  forged="run.forged|yes run.other|no"
+  chown -R nobody "$root/run.forged" "$root/run.other" "$root/prefix.others"
+  touch -d '2 hours ago' "$root/prefix.others"
+  forged="run.forged|yes run.other|yes prefix.others|yes"
 fi
 : >"$root/run.marking/owner"
 touch -d '2 hours ago' "$root/prefix.old"
@@ -85,7 +86,7 @@ if [ -n "$victim" ]; then
   kill -0 "$victim" 2>/dev/null || fail "a mark another user wrote had root end a process of root's"
   kill "$victim" 2>/dev/null || true
   victim=""
-  rm -rf "$root/run.forged"
+  rm -rf "$root/run.forged" "$root/run.other" "$root/prefix.others"
 elif [ "$me" -eq 0 ]; then
   echo "(marks another user wrote: not tried, as there is no user nobody)"
 fi

@@ -17,21 +17,18 @@ inline constexpr long huge_page_kb = 2048;
 
 // Empty where the growth is no leak's; else what grew, and by how much. A
 // leak grows the memory in both halves; a single huge page may come in one
-// half only. The larger half and the whole are bounded too, so that neither
-// a leak in one half nor a first half that shrinks hides one.
+// half only. The larger half is bounded too, so that a leak in one half, or
+// after a first half that shrinks, shows. No bound on the whole is needed:
+// with both halves within theirs, the whole is at most their sum.
 inline std::string memory_leak_seen(long first_kb, long halfway_kb, long last_kb) {
     const long first_half = halfway_kb - first_kb;
     const long second_half = last_kb - halfway_kb;
-    const long whole = last_kb - first_kb;
     const auto halves = " (" + std::to_string(first_half) + " and " + std::to_string(second_half) + " kB)";
     if (std::min(first_half, second_half) > memory_per_half_kb) {
         return "the memory grew in both halves" + halves;
     }
     if (std::max(first_half, second_half) > memory_per_half_kb + huge_page_kb) {
         return "one half grew by more than a huge page" + halves;
-    }
-    if (whole > 2 * memory_per_half_kb + huge_page_kb) {
-        return "the memory grew by " + std::to_string(whole) + " kB in all" + halves;
     }
     return {};
 }

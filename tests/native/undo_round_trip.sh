@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The machine put back exactly. Run as root in a bare Debian (scripts/
+# bare-debian 12|13 --round-trip), never on a machine of anyone's: it
+# installs one of the project's packages by hand, records the machine's
+# state, makes every change the scripts make (the packages of every
+# purpose, the i386 architecture, the zh_CN locale, and the emulator's
+# set-up: an apt source on Debian 12, qemu-user, binfmt_misc mounted and the
+# handler), records the state again, then runs scripts/undo: --dry-run, a
+# run interrupted during its first apt step, the run that completes it, and
+# a run that finds nothing left. The state after must be the state before,
+# but for the differences allowed below, each with its reason; the package
+# installed by hand must still be there, marked as the user's.
+#   undo_round_trip.sh
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd -P)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+by_hand=cmake
+
+# The machine's state, a section each, as scripts/undo must leave it.
+machine_state() {
+  local file
+  echo "== packages: status, name, version, mark"
+  dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' |
+    awk -v native="$(dpkg --print-architecture)" '
+      NR == FNR { auto[$1] = 1; next }
+      $1 != "un" {
+        short = $2; sub(":" native "$", "", short)
+        print $1, $2, $3, ($2 in auto || short in auto) ? "auto" : "manual"
+      }' <(apt-mark showauto) - | sort -k2
+  echo "== foreign architectures"
+  dpkg --print-foreign-architectures
+  echo "== apt's sources"
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*; do
+    [ ! -f "$file" ] || echo "$file $(sha256sum <"$file" | cut -d' ' -f1)"
+  done
+  echo "== /etc/locale.gen"
+  if [ -f /etc/locale.gen ]; then grep -v '^#' /etc/locale.gen | grep -v '^$' || echo "(no locale enabled)"; else echo "(none)"; fi
+  echo "== generated locales"
+  locale -a 2>/dev/null | sort
+  echo "== binfmt_misc"
+  if [ -e /proc/sys/fs/binfmt_misc/register ]; then
+    find /proc/sys/fs/binfmt_misc -mindepth 1 -maxdepth 1 ! -name register ! -name status -printf 'handler %f\n' |
+      sort
+    echo mounted
+  else
+    echo "not mounted"
+  fi
+}
+
+# The differences allowed between the state before and after: a diff line
+# each (a regular expression), with its reason. None so far.
+allowed=()
+
+echo "== installing $by_hand by hand"
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$by_hand" >/dev/null
+machine_state >"$work/before"
+
+echo "== the scripts' changes"
+# shellcheck source=../../scripts/lib/all.sh
+(source "$repo/scripts/lib/all.sh" && ensure_packages build run signing test bare && set_up_emulator &&
+  say_machine_changes 0)
+machine_state >"$work/installed"
+echo "== the record"
+cut -c1-160 /var/lib/quillon/record
+echo "== after the installs, against before"
+diff "$work/before" "$work/installed" | grep '^[<>]' | grep -v '^> ii ' || true
+echo "(and $(diff "$work/before" "$work/installed" | grep -c '^> ii ') packages installed)"
+grep -q "^ii $by_hand .* manual$" "$work/installed" || fail "$by_hand is not marked as installed by hand"
+grep -q '^handler quillon-i386$' "$work/installed" || fail "the emulator's handler was not registered"
+
+echo "== scripts/undo --dry-run"
+"$repo/scripts/undo" --dry-run | cut -c1-300
+cmp -s "$work/installed" <(machine_state) || fail "--dry-run changed the machine"
+
+echo "== scripts/undo, interrupted (Ctrl-C) in its first apt step"
+setsid "$repo/scripts/undo" >"$work/interrupted" 2>&1 &
+undo=$!
+for _ in $(seq 600); do grep -q '^  purge' "$work/interrupted" && break; sleep 0.1; done
+kill -INT -- "-$undo"
+status=0
+wait "$undo" || status=$?
+cut -c1-300 "$work/interrupted"
+[ "$status" = 130 ] || fail "the interrupted undo exited $status, not 130"
+left=$(grep -cv '^#' /var/lib/quillon/record || true)
+[ "$left" -gt 0 ] || fail "the interrupted undo left no change for the next run"
+
+echo "== scripts/undo, completing it"
+"$repo/scripts/undo" | cut -c1-300
+[ ! -e /var/lib/quillon ] || fail "the record is still there: $(ls -A /var/lib/quillon)"
+echo "== scripts/undo again"
+said=$("$repo/scripts/undo")
+echo "$said"
+grep -q '^nothing to undo' <<<"$said" || fail "a second undo did not say it had nothing to do"
+
+machine_state >"$work/after"
+echo "== after the undo, against before"
+differences=$(diff "$work/before" "$work/after" | grep '^[<>]' || true)
+for pattern in "${allowed[@]}"; do
+  differences=$(grep -Ev "${pattern%%|*}" <<<"$differences" || true)
+done
+if [ -n "$differences" ]; then
+  fail "the undo left the machine other than before:"
+  echo "$differences"
+else
+  echo "(none)"
+fi
+grep -q "^ii $by_hand .* manual$" "$work/after" || fail "$by_hand, installed by hand, did not survive as the user's"
+
+[ "$failures" = 0 ] || exit 1
+echo "ok: the machine is as it was before the scripts' changes, $by_hand with it"

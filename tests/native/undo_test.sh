@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# scripts/undo takes only the record the scripts write, and changes nothing
+# where it must not: with no record it says there is nothing to undo; a
+# line the scripts never write, or a record that is not root's alone, is
+# refused before anything is done; --dry-run, and a user without root (a
+# stand-in id and sudo), list what would be done and leave the record as it
+# was. The record is one of the test's own (QUILLON_RECORD); what undo does
+# for real is proven in a bare Debian (undo_round_trip.sh). Root only: the
+# record must be root's.
+#   undo_test.sh REPO
+set -euo pipefail
+repo=$1
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: the record scripts/undo takes is root's"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+export QUILLON_RECORD=$work/record/changes
+
+mkdir -p "$work/user"
+printf '#!/bin/sh\n[ "$1" != -u ] || { echo 1000; exit 0; }\nexec %q "$@"\n' "$(command -v id)" >"$work/user/id"
+printf '#!/bin/sh\nexit 1\n' >"$work/user/sudo"
+chmod +x "$work/user"/*
+
+# A record of the lines given (each "KIND|WHAT|BEFORE"), root's alone.
+write_record() {
+  rm -rf "$work/record"
+  mkdir -p "$work/record"
+  echo "# a record" >"$QUILLON_RECORD"
+  local line
+  for line in "$@"; do tr '|' '\t' <<<"$line" >>"$QUILLON_RECORD"; done
+}
+
+backports=/etc/apt/sources.list.d/quillon-bookworm-backports.sources
+valid=("packages|quillon-build-deps|$(dpkg-query -W -f='${Package} ' | sed 's/ $//')" "locale|zh_CN.UTF-8|commented"
+  "apt-source|$backports|" "binfmt-handler|quillon-i386|")
+# record | who | argument | exit | what it says | record afterwards
+cases=(
+  "none|root||0|^nothing to undo|gone"
+  "valid|root|--dry-run|0|^  would |kept"
+  "valid|user||1|needs root|kept"
+  "foreign line|root||2|none the scripts make|kept"
+  "foreign line|root|--dry-run|2|none the scripts make|kept"
+  "another's|root||2|not root's alone|kept"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r record who argument expected_status said after <<<"$case"
+  case $record in
+    none) rm -rf "$work/record" ;;
+    valid) write_record "${valid[@]}" ;;
+    "foreign line") write_record "binfmt-handler|quillon-i386|" "apt-source|/etc/passwd|" ;;
+    "another's") write_record "${valid[@]}"; chown nobody "$QUILLON_RECORD" ;;
+  esac
+  before=$(cat "$QUILLON_RECORD" 2>/dev/null || true)
+  path=$PATH
+  [ "$who" = root ] || path=$work/user:$PATH
+  status=0
+  output=$(PATH=$path timeout 120 "$repo/scripts/undo" $argument 2>&1) || status=$?
+  now=gone
+  [ ! -f "$QUILLON_RECORD" ] || now=kept
+  [ "$now" != kept ] || [ "$(cat "$QUILLON_RECORD")" = "$before" ] || now=changed
+  if [ "$status" != "$expected_status" ] || ! grep -qE "$said" <<<"$output" || [ "$now" != "$after" ]; then
+    fail "$record, $who, ${argument:-no argument}: exit $status, record $now, not $expected_status and $after; said: ${output:0:600}"
+  else
+    echo "ok: $record, $who, ${argument:-no argument}: exit $status, record $now"
+  fi
+done
+# The stand-ins work: that user has no root.
+[ "$(PATH=$work/user:$PATH id -u)" = 1000 ] || fail "the stand-in id is not used: the user's case proves nothing"
+
+[ "$failures" = 0 ]
