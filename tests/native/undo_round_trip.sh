@@ -54,29 +54,31 @@ machine_state() {
 # each (a regular expression), with its reason. None so far.
 allowed=()
 
-echo "== installing $by_hand by hand"
+echo "== installing $by_hand by hand (at $SECONDS s)"
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$by_hand" >/dev/null
 machine_state >"$work/before"
+echo "== the machine before (but for its packages: $(grep -c '^ii ' "$work/before") installed) (at $SECONDS s)"
+sed -n '/^== foreign/,$p' "$work/before"
 
-echo "== the scripts' changes"
+echo "== the scripts' changes (at $SECONDS s)"
 # shellcheck source=../../scripts/lib/all.sh
 (source "$repo/scripts/lib/all.sh" && ensure_packages build run signing test bare && set_up_emulator &&
   say_machine_changes 0)
 machine_state >"$work/installed"
-echo "== the record"
+echo "== the record (at $SECONDS s)"
 cut -c1-160 /var/lib/quillon/record
-echo "== after the installs, against before"
+echo "== after the installs, against before (at $SECONDS s)"
 diff "$work/before" "$work/installed" | grep '^[<>]' | grep -v '^> ii ' || true
 echo "(and $(diff "$work/before" "$work/installed" | grep -c '^> ii ') packages installed)"
 grep -q "^ii $by_hand .* manual$" "$work/installed" || fail "$by_hand is not marked as installed by hand"
 grep -q '^handler quillon-i386$' "$work/installed" || fail "the emulator's handler was not registered"
 
-echo "== scripts/undo --dry-run"
+echo "== scripts/undo --dry-run (at $SECONDS s)"
 "$repo/scripts/undo" --dry-run | cut -c1-300
 cmp -s "$work/installed" <(machine_state) || fail "--dry-run changed the machine"
 
-echo "== scripts/undo, interrupted (Ctrl-C) in its first apt step"
+echo "== scripts/undo, interrupted (Ctrl-C) in its first apt step (at $SECONDS s)"
 setsid "$repo/scripts/undo" >"$work/interrupted" 2>&1 &
 undo=$!
 for _ in $(seq 600); do grep -q '^  purge' "$work/interrupted" && break; sleep 0.1; done
@@ -85,19 +87,19 @@ status=0
 wait "$undo" || status=$?
 cut -c1-300 "$work/interrupted"
 [ "$status" = 130 ] || fail "the interrupted undo exited $status, not 130"
-left=$(grep -cv '^#' /var/lib/quillon/record || true)
-[ "$left" -gt 0 ] || fail "the interrupted undo left no change for the next run"
+left=$(grep -cv '^#' /var/lib/quillon/record 2>/dev/null || true)
+[ "${left:-0}" -gt 0 ] || fail "the interrupted undo left no change for the next run"
 
-echo "== scripts/undo, completing it"
+echo "== scripts/undo, completing it (at $SECONDS s)"
 "$repo/scripts/undo" | cut -c1-300
 [ ! -e /var/lib/quillon ] || fail "the record is still there: $(ls -A /var/lib/quillon)"
-echo "== scripts/undo again"
+echo "== scripts/undo again (at $SECONDS s)"
 said=$("$repo/scripts/undo")
 echo "$said"
 grep -q '^nothing to undo' <<<"$said" || fail "a second undo did not say it had nothing to do"
 
 machine_state >"$work/after"
-echo "== after the undo, against before"
+echo "== after the undo, against before (at $SECONDS s)"
 differences=$(diff "$work/before" "$work/after" | grep '^[<>]' || true)
 for pattern in "${allowed[@]}"; do
   differences=$(grep -Ev "${pattern%%|*}" <<<"$differences" || true)
