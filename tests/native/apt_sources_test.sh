@@ -3,10 +3,12 @@
 # apt itself reads (*.sources and *.list files, "deb" entries, neither
 # commented nor disabled). A backports entry that apt ignores must not stop
 # the scripts from adding the one they need, and the one they add goes again
-# when the install fails.
+# when the install fails; the machine's record holds it while it is there.
 set -euo pipefail
 repo=$(mktemp -d)
 trap 'rm -rf "$repo"' EXIT
+export QUILLON_RECORD=$repo/record/changes
+source "$(dirname "$1")/machine-record.sh"
 source "$1"
 apt_sources=$repo/apt
 mkdir -p "$apt_sources/sources.list.d"
@@ -52,20 +54,25 @@ backports_source=$apt_sources/sources.list.d/quillon-bookworm-backports.sources
 said=$(ensure_backports_source 2>/dev/null)
 expect bookworm-backports "http://archive.example/debian /k.gpg"
 [ "$said" = added ] || { echo "FAILED: ensure_backports_source said '$said'"; failures=$((failures + 1)); }
+[ "$(recorded_changes)" = "apt-source	$backports_source" ] ||
+  { echo "FAILED: the record holds '$(recorded_changes)'"; failures=$((failures + 1)); }
 said=$(ensure_backports_source 2>/dev/null)
 [ -z "$said" ] || { echo "FAILED: added bookworm-backports twice"; failures=$((failures + 1)); }
-rm -f "$backports_source"
+rm -rf "$backports_source" "$repo/record"
 
 # A failed install takes the source it added away again.
 debian_codename() { echo bookworm; }
-as_root() { case $1 in tee | rm) "$@" ;; *) return 100 ;; esac; }  # apt fails
+as_root() { case $1 in tee | rm | install | sh | rmdir) "$@" ;; *) return 100 ;; esac; }  # apt fails
 refuse_32_bit() { echo "refused: $1"; }
 said=$(install_qemu 2>&1) && { echo "FAILED: install_qemu succeeded without apt"; failures=$((failures + 1)); }
 if [ -e "$backports_source" ]; then
   echo "FAILED: the backports source stayed after a failed install ($said)"
   failures=$((failures + 1))
+elif [ -n "$(recorded_changes)" ] || ! grep -q "took .* away again" <<<"$said"; then
+  echo "FAILED: after a failed install, the record holds '$(recorded_changes)' ($said)"
+  failures=$((failures + 1))
 else
-  echo "ok: the backports source went with the failed install"
+  echo "ok: the backports source went with the failed install, and off the record"
 fi
 
 # An enabled deb822 entry, among others, serving the suite with its key.

@@ -79,7 +79,9 @@ echo "== scripts/undo --dry-run (at $SECONDS s)"
 cmp -s "$work/installed" <(machine_state) || fail "--dry-run changed the machine"
 
 echo "== scripts/undo, interrupted (Ctrl-C) in its first apt step (at $SECONDS s)"
-setsid "$repo/scripts/undo" >"$work/interrupted" 2>&1 &
+# In a session of its own, as at a terminal: a command started in the
+# background would ignore SIGINT from its start (env restores it).
+setsid env --default-signal=INT "$repo/scripts/undo" >"$work/interrupted" 2>&1 &
 undo=$!
 for _ in $(seq 600); do grep -q '^  purge' "$work/interrupted" && break; sleep 0.1; done
 kill -INT -- "-$undo"

@@ -5,8 +5,9 @@
 # refused before anything is done; --dry-run, and a user without root (a
 # stand-in id and sudo), list what would be done and leave the record as it
 # was. The record is one of the test's own (QUILLON_RECORD); what undo does
-# for real is proven in a bare Debian (undo_round_trip.sh). Root only: the
-# record must be root's.
+# for real is proven in a bare Debian (undo_round_trip.sh). docs/building.md
+# describes each kind of change it takes. Root only: the record must be
+# root's.
 #   undo_test.sh REPO
 set -euo pipefail
 repo=$1
@@ -40,7 +41,7 @@ valid=("packages|quillon-build-deps|$(dpkg-query -W -f='${Package} ' | sed 's/ $
 # record | who | argument | exit | what it says | record afterwards
 cases=(
   "none|root||0|^nothing to undo|gone"
-  "valid|root|--dry-run|0|^  would |kept"
+  "valid|root|--dry-run|0|^the zh_CN.UTF-8 locale:$|kept"
   "valid|user||1|needs root|kept"
   "foreign line|root||2|none the scripts make|kept"
   "foreign line|root|--dry-run|2|none the scripts make|kept"
@@ -68,6 +69,15 @@ for case in "${cases[@]}"; do
     echo "ok: $record, $who, ${argument:-no argument}: exit $status, record $now"
   fi
 done
+# docs/building.md describes the record by its kinds: the kinds scripts/undo
+# takes, no more and no fewer.
+documented=$(awk '/^\| kind \|/ { on = 1; next } on && /^\|---/ { next }
+  on && /^\| `/ { split($0, f, "`"); print f[2]; next } { on = 0 }' "$repo/docs/building.md" | sort | paste -sd' ')
+taken=$(sed -n '/^valid_change()/,/^}/p' "$repo/scripts/undo" | grep -oE '^    [a-z-]+\)' | tr -d ' )' | sort |
+  paste -sd' ')
+[ -n "$taken" ] && [ "$documented" = "$taken" ] ||
+  fail "docs/building.md's record has the kinds '$documented', scripts/undo takes '$taken'"
+
 # The stand-ins work: that user has no root.
 [ "$(PATH=$work/user:$PATH id -u)" = 1000 ] || fail "the stand-in id is not used: the user's case proves nothing"
 
