@@ -94,9 +94,15 @@ install_purposes() {
     debs+=("$folder/quillon-$purpose-deps.deb")
   done
   chmod -R a+rX "$folder"
-  local status=0
-  record_change packages "$(printf 'quillon-%s-deps ' "${purposes[@]}" | sed 's/ $//')" \
-    "$(installed_packages | paste -sd' ')" || status=$?
+  local status=0 before
+  # Without the list of what was there, nothing could be undone exactly.
+  before=$(installed_packages | paste -sd' ')
+  if [ -z "$before" ]; then
+    echo "dpkg lists no installed package: nothing is installed" >&2
+    status=1
+  fi
+  [ "$status" != 0 ] || record_change packages "$(printf 'quillon-%s-deps ' "${purposes[@]}" | sed 's/ $//')" \
+    "$before" || status=$?
   if [ "$status" = 0 ]; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --allow-downgrades \
       -o DPkg::Lock::Timeout=300 "${apt_arguments[@]}" "${debs[@]}" >/dev/null || status=$?

@@ -6,8 +6,8 @@
 # purpose, the i386 architecture, the zh_CN locale, and the emulator's
 # set-up: an apt source on Debian 12, qemu-user, binfmt_misc mounted and the
 # handler), records the state again, then runs scripts/undo: --dry-run, a
-# run interrupted during its first apt step, the run that completes it, and
-# a run that finds nothing left. The state after must be the state before,
+# run interrupted (Ctrl-C) during its first apt step, one killed during its
+# next, the run that completes it, and a run that finds nothing left. The state after must be the state before,
 # but for the differences allowed below, each with its reason; the package
 # installed by hand must still be there, marked as the user's.
 #   undo_round_trip.sh
@@ -78,19 +78,26 @@ echo "== scripts/undo --dry-run (at $SECONDS s)"
 "$repo/scripts/undo" --dry-run | cut -c1-300
 cmp -s "$work/installed" <(machine_state) || fail "--dry-run changed the machine"
 
+# Runs scripts/undo in a session of its own, as at a terminal, and sends its
+# process group SIGNAL once it starts an apt purge (a command started in the
+# background would ignore SIGINT from its start: env restores it). Fails
+# unless it exits with STATUS and leaves changes in the record.
+interrupt_undo() {
+  local signal=$1 expected=$2 undo status=0 left
+  setsid env --default-signal=INT "$repo/scripts/undo" >"$work/interrupted" 2>&1 &
+  undo=$!
+  for _ in $(seq 600); do grep -q '^  purge' "$work/interrupted" && break; sleep 0.1; done
+  kill "-$signal" -- "-$undo"
+  wait "$undo" || status=$?
+  cut -c1-300 "$work/interrupted"
+  [ "$status" = "$expected" ] || fail "the undo sent $signal exited $status, not $expected"
+  left=$(grep -cv '^#' /var/lib/quillon/record 2>/dev/null || true)
+  [ "${left:-0}" -gt 0 ] || fail "the undo sent $signal left no change for the next run"
+}
 echo "== scripts/undo, interrupted (Ctrl-C) in its first apt step (at $SECONDS s)"
-# In a session of its own, as at a terminal: a command started in the
-# background would ignore SIGINT from its start (env restores it).
-setsid env --default-signal=INT "$repo/scripts/undo" >"$work/interrupted" 2>&1 &
-undo=$!
-for _ in $(seq 600); do grep -q '^  purge' "$work/interrupted" && break; sleep 0.1; done
-kill -INT -- "-$undo"
-status=0
-wait "$undo" || status=$?
-cut -c1-300 "$work/interrupted"
-[ "$status" = 130 ] || fail "the interrupted undo exited $status, not 130"
-left=$(grep -cv '^#' /var/lib/quillon/record 2>/dev/null || true)
-[ "${left:-0}" -gt 0 ] || fail "the interrupted undo left no change for the next run"
+interrupt_undo INT 130
+echo "== scripts/undo, killed (KILL) in its next apt step (at $SECONDS s)"
+interrupt_undo KILL 137
 
 echo "== scripts/undo, completing it (at $SECONDS s)"
 "$repo/scripts/undo" | cut -c1-300
