@@ -112,8 +112,8 @@ holder=""
 rm -f "$root/template.lock"
 mkdir "$root/template.lock"
 
-# Another user's killed run, which this one cannot remove: left, with a line
-# saying so, and the run goes on to the template.
+# Root's killed run, seen by another user: left alone, root's to sweep, and
+# the run goes on to the template.
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
   mkdir -p "$root/run.root/prefix"
   printf 'user 0\nowner %s 1\n' "$dead" >"$root/run.root/owner"
@@ -124,7 +124,7 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
   said=$(QUILLON_WINE_ROOT=$root DISPLAY=:0 runuser -u nobody -- "$root/scripts/wine-run" "$root/program.exe" 2>&1) &&
     fail "wine-run as another user succeeded without a template"
   [ -d "$root/run.root" ] || fail "another user removed root's folder"
-  [[ $said == *"left $root/run.root"* ]] || fail "no line says the folder was left: $said"
+  [[ $said != *"run.root"* ]] || fail "another user tried root's folder: $said"
   [[ $said == *template.lock* ]] || fail "the run stopped at the folder it could not remove: $said"
   rm -rf "$root/run.root"
 else
@@ -132,4 +132,4 @@ else
 fi
 
 [ "$failures" = 0 ] || exit 1
-echo "ok: nothing left of this run; a killed run's folder and screen swept, no other's, nor one being marked; an old unmarked prefix swept; another user's folder left with a line; another user's mark never has root end root's process; the run's bound covers the template's wait"
+echo "ok: nothing left of this run; a killed run's folder and screen swept, no other's, nor one being marked; an old unmarked prefix swept; another user's runs left to that user; another user's mark never has root end root's process; the run's bound covers the template's wait"
