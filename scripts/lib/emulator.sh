@@ -286,7 +286,7 @@ set_up_emulator() {
   date -u '+%Y-%m-%d %H:%M:%S UTC' >"$repo/$registered_mark_path"
   rm -f "$runs_32_bit_answer"
   if [ "$(how_32_bit_runs)" = emulated ]; then
-    echo "32-bit programs: the kernel refuses them; QEMU's i386 emulator runs them (binfmt_misc handler $(i386_handler))"
+    echo "32-bit programs: QEMU's i386 emulator runs them (binfmt_misc handler $(i386_handler))"
   else
     echo "32-bit programs: $(how_32_bit_runs)"
   fi

@@ -7,9 +7,12 @@
 # set-up: an apt source on Debian 12, qemu-user, binfmt_misc mounted and the
 # handler), records the state again, then runs scripts/undo: --dry-run, a
 # run interrupted (Ctrl-C) during its first apt step, one killed during its
-# next, the run that completes it, and a run that finds nothing left. The state after must be the state before,
-# but for the differences allowed below, each with its reason; the package
-# installed by hand must still be there, marked as the user's.
+# next, the run that completes it, and a run that finds nothing left. The
+# state after must be the state before, but for the differences allowed
+# below, each with its reason; the package installed by hand must still be
+# there, marked as the user's. Then, with the scripts' packages installed
+# again and an i386 package installed by hand since, the undo leaves the
+# i386 architecture, naming that package.
 #   undo_round_trip.sh
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd -P)
@@ -120,6 +123,21 @@ else
   echo "(none)"
 fi
 grep -q "^ii $by_hand .* manual$" "$work/after" || fail "$by_hand, installed by hand, did not survive as the user's"
+
+# The i386 architecture stays where a package installed by hand since needs
+# it: here one that Wine pulled in already, so that apt marks it as the
+# user's and it stays with what it needs.
+i386_by_hand=zlib1g:i386
+echo "== the scripts' packages again, then $i386_by_hand by hand, then scripts/undo (at $SECONDS s)"
+(source "$repo/scripts/lib/all.sh" && ensure_packages run) >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$i386_by_hand" >/dev/null
+said=$("$repo/scripts/undo")
+grep -i 'i386' <<<"$said" | cut -c1-300
+grep -q "leaving the i386 architecture: .*\b$i386_by_hand\b" <<<"$said" ||
+  fail "scripts/undo did not name $i386_by_hand as what keeps the i386 architecture"
+dpkg --print-foreign-architectures | grep -qx i386 || fail "the i386 architecture went, though $i386_by_hand needs it"
+[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$i386_by_hand")" = "ii " ] || fail "$i386_by_hand went"
+[ ! -e /var/lib/quillon ] || fail "the record is still there: $(ls -A /var/lib/quillon)"
 
 [ "$failures" = 0 ] || exit 1
 echo "ok: the machine is as it was before the scripts' changes, $by_hand with it"
