@@ -7,8 +7,8 @@
 
 packages_control=$repo/scripts/lib/packages.control
 # What `scripts/test` installs, and `scripts/run` and `scripts/bench`.
-test_groups=(build run signing test)
-run_groups=(build run)
+test_purposes=(build run signing test)
+run_purposes=(build run)
 
 # The Depends of a purpose's metapackage, a package a line as written
 # ("qemu-user (>= 1:10)", "wine32:i386"): a stanza's Depends field with its
@@ -118,7 +118,7 @@ install_purposes() {
 # be built without it.
 ensure_packages() {
   local purposes=("$@") missing=() wanted=() need_i386="" need_locale="" purpose entry
-  [ ${#purposes[@]} -gt 0 ] || purposes=("${run_groups[@]}")
+  [ ${#purposes[@]} -gt 0 ] || purposes=("${run_purposes[@]}")
   local -A installed=() missing_purposes=()
   while read -r entry; do installed[$entry]=1; done < <(installed_packages)
   for purpose in "${purposes[@]}"; do
