@@ -34,11 +34,10 @@ normal_fingerprint() {
 
 # The fingerprints of the certificates the maker publishes as allowed to
 # sign releases (releases/signer.sha256), a line each; none until one is.
+# Fails, naming the file and the line, where a line is not of its one form
+# (signer_pins.py): a pin that cannot be read is never taken as none.
 published_signers() {
-  local line
-  while read -r line; do
-    [ -z "$line" ] || [ "${line:0:1}" = "#" ] || normal_fingerprint "$line"
-  done <"$repo/releases/signer.sha256"
+  /usr/bin/python3 -B "$repo/scripts/libexec/signer_pins.py" "$repo/releases/signer.sha256"
 }
 
 # True where the installed osslsigncode fetches the revocation lists a
