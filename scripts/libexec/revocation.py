@@ -3,7 +3,7 @@
 the same whatever osslsigncode is installed. Each certificate but a root is
 checked against its issuer's revocation list: one given with --crl where
 its issuer made one, or else the one its CRL distribution point names,
-fetched over HTTP within the bound. A list counts only where its issuer's
+fetched over HTTP, all fetches of a check within one wall-clock bound. A list counts only where its issuer's
 key signed it (openssl crl -verify) and it has not passed its next update.
 Read with Debian's python3-asn1crypto.
 
@@ -22,6 +22,7 @@ be (so that no error reads as a revocation).
 """
 import datetime
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -52,11 +53,28 @@ def read_all(path: str, kind: str):
     return [data]
 
 
-def fetch(url: str, seconds: float) -> bytes:
+def _out_of_time(signum, frame):
+    raise TimeoutError("the bound on fetching the lists passed while it was fetched")
+
+
+def fetch(url: str, ends: float) -> bytes:
+    """The list at URL, fetched before ENDS (time.monotonic()), the one
+    deadline every fetch of a check shares, however slowly a server sends:
+    a socket's timeout bounds each read alone, so a timer interrupts
+    whatever read would run past it (TimeoutError)."""
     if not url.startswith(("http://", "https://")):
         raise ValueError("not fetched: only HTTP lists are")
-    with urllib.request.urlopen(url, timeout=max(seconds, 0.1)) as answer:
-        body = answer.read(LARGEST_LIST + 1)
+    remaining = ends - time.monotonic()
+    if remaining <= 0:
+        raise TimeoutError("the bound on fetching the lists had passed")
+    previous = signal.signal(signal.SIGALRM, _out_of_time)
+    signal.setitimer(signal.ITIMER_REAL, remaining)
+    try:
+        with urllib.request.urlopen(url, timeout=remaining) as answer:
+            body = answer.read(LARGEST_LIST + 1)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
     if len(body) > LARGEST_LIST:
         raise ValueError("larger than any revocation list")
     return body
@@ -103,7 +121,7 @@ class Checker:
         for url in urls:
             if url not in self.fetched:
                 try:
-                    self.fetched[url] = fetch(url, self.ends - time.monotonic())
+                    self.fetched[url] = fetch(url, self.ends)
                 except (OSError, ValueError, urllib.error.URLError) as error:
                     failures.append(f"{url}: {getattr(error, 'reason', error)}")
                     continue
