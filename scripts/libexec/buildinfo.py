@@ -153,12 +153,16 @@ def depends_of(path: str):
 
 
 def value_of(path: str, field: str) -> str:
+    """A field's value; ValueError, naming the record, where the field that
+    Sha256 or Debian-Release is read from is missing or empty."""
     fields = fields_of(path)
-    if field == "Sha256":
-        return fields.get("Checksums-Sha256", "").split()[0]
-    if field == "Debian-Release":
-        return fields.get("X-Debian-Release", "").split()[0]
-    return fields.get(field, "")
+    read_from = {"Sha256": "Checksums-Sha256", "Debian-Release": "X-Debian-Release"}.get(field)
+    if read_from is None:
+        return fields.get(field, "")
+    words = fields.get(read_from, "").split()
+    if not words:
+        raise ValueError(f"{path} has no {read_from}")
+    return words[0]
 
 
 def compare(ours: str, theirs: str, our_name: str, their_name: str) -> int:

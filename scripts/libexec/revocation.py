@@ -17,8 +17,9 @@ line for each certificate:
   unchecked SUBJECT: WHY
   no-list SUBJECT: it names no revocation list
 and exits 1 where one is revoked, else 3 where one could not be checked,
-else 0; 4, saying why, where a file given cannot be read as what it should
-be (so that no error reads as a revocation).
+else 0; 4, saying why, on any error: a file given that cannot be read as
+what it should be, or anything else (so that no error reads as a
+revocation).
 """
 import datetime
 import os
@@ -122,7 +123,9 @@ class Checker:
             if url not in self.fetched:
                 try:
                     self.fetched[url] = fetch(url, self.ends)
-                except (OSError, ValueError, urllib.error.URLError) as error:
+                # Whatever a server answers (a status line that is not
+                # HTTP's, say) leaves the list unfetched, named.
+                except Exception as error:  # noqa: BLE001
                     failures.append(f"{url}: {getattr(error, 'reason', error)}")
                     continue
             return [(url, self.fetched[url])], None
@@ -145,7 +148,9 @@ class Checker:
             try:
                 revocations = crl.CertificateList.load(der, strict=True)
                 revocations.native
-            except ValueError:
+            # Any parse error, a list nested too deep for the reader
+            # (RecursionError) among them.
+            except Exception:  # noqa: BLE001
                 return "unchecked", f"unchecked {name}: {where} is no revocation list"
             if revocations.issuer != certificate.issuer or not signed_by(der, issuer, self.work):
                 return "unchecked", f"unchecked {name}: {where} is not signed by its issuer"
@@ -187,7 +192,7 @@ def main(argv):
     for path, der in given:
         try:
             crl.CertificateList.load(der, strict=True).native
-        except ValueError as error:
+        except Exception as error:  # noqa: BLE001
             raise ValueError(f"{path} is no revocation list") from error
     verdicts = []
     with tempfile.TemporaryDirectory() as work:
@@ -206,4 +211,5 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    command_line.run(main, OSError, ValueError, TypeError, failure=4)
+    # Any error at all ends with 4: never with 1, which says "revoked".
+    command_line.run(main, Exception, failure=4)

@@ -125,13 +125,15 @@ expect 1 "(without --here, verify-release rebuilds it in a bare Debian $other)" 
 # version: the package and both versions named.
 rm -rf "$clone/out/rebuilt"
 said=$(verify "$build" "$work/other.buildinfo" "$work/other-signed.exe" --record "$work/moved.buildinfo")
-expect 1 "is not this checkout's build in Debian $other either" "$said"
-expect 1 "$compiler: 99.0-stand-in in its record, $ours in Debian $other now" "$said"
+expect 3 "unproven: the packages that made its bytes have moved since" "$said"
+expect 3 "is not this checkout's build in Debian $other either" "$said"
+expect 3 "$compiler: 99.0-stand-in in its record, $ours in Debian $other now" "$said"
+expect 3 "debootsnap --buildinfo=$work/moved.buildinfo" "$said"
 # The same on this Debian: the record of the changed build names a
 # compiler this machine does not have.
 said=$(verify "$build" "$work/changed.buildinfo" "$work/changed-signed.exe" --record "$work/changed.buildinfo")
-expect 1 "is not this checkout's build" "$said"
-expect 1 "$compiler: 99.0-stand-in in its record, $ours in this machine" "$said"
+expect 3 "unproven: the packages that made its bytes have moved since" "$said"
+expect 3 "$compiler: 99.0-stand-in in its record, $ours in this machine" "$said"
 [ "$(wc -l <"$work/calls")" = 3 ] || fail "a copy of this Debian's build was rebuilt elsewhere: $(cat "$work/calls")"
 
 rm -rf "$clone"

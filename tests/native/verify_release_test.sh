@@ -124,6 +124,7 @@ cases=(
   "stamped.exe|0|time-stamped: 20|"
   "stamped.exe|0|revocation: checked /CN=Quillon Test Time-Stamps: not revoked ($pki_url/tsa-ca.crl)|"
   "other-commit.exe|1|is not this checkout's build: headers, .text, |"
+  "grafted.exe|1|differs: the image was changed after it was signed: |"
   "grafted.exe|1|SignedData.encapContentInfo.content.messageDigest.digest: not the hash of this image|"
   "trailing.exe|1|8 bytes after the signature|"
   "unsigned.exe|1|carries no signature|"
@@ -145,7 +146,11 @@ cases=(
   "revoked.exe|1|/CN=Quillon Revoked Signer/O=Mirolet (serial |--ca $ca --signer $revoked_sha256"
   "revoked.exe|1|: key compromise, since 20|--ca $ca --signer $revoked_sha256"
   "stamped.exe|1|its signature does not verify|--ca $tsa_ca --tsa-ca $ca --signer $signer_sha256"
+  "signed.exe|2|--ca takes a file that is there, not ''|--ca"
+  "signed.exe|2|--tsa-ca takes a file that is there, not '$work/no-such.pem'|--ca $ca --tsa-ca $work/no-such.pem"
+  "signed.exe|2|--record: $work/no-release.buildinfo has no X-Debian-Release|--ca $ca --signer $signer_sha256 --record $work/no-release.buildinfo"
 )
+printf 'Format: 1.0\nSource: quillon\n' >"$work/no-release.buildinfo"
 judge() {
   local case file expected_status expected_text options said status
   for case in "$@"; do
