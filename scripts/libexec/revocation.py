@@ -10,12 +10,12 @@ Read with Debian's python3-asn1crypto.
   revocation.py --roots ROOTS.pem --seconds N [--crl FILE ...] CHAIN.pem ...
 
 A CHAIN is a signer's certificates, its own first, each followed by its
-issuer; an issuer the chain leaves out is looked for among ROOTS. Prints a
+issuer; an issuer the chain leaves out is looked for among ROOTS. Every
+certificate but one of ROOTS is judged. Prints a
 line for each certificate:
   checked SUBJECT: not revoked (LIST)
   revoked SUBJECT (serial N): REASON, since TIME
-  unchecked SUBJECT: WHY
-  no-list SUBJECT: it names no revocation list
+  unchecked SUBJECT: WHY (a certificate that names no list among them)
 and exits 1 where one is revoked, else 3 where one could not be checked,
 else 0; 4, saying why, on any error: a file given that cannot be read as
 what it should be, or anything else (so that no error reads as a
@@ -96,6 +96,7 @@ def signed_by(der: bytes, issuer: x509.Certificate, work: str) -> bool:
 class Checker:
     def __init__(self, roots, given, seconds: float, work: str):
         self.roots = roots
+        self.root_ders = {root.dump() for root in roots}
         self.given = given
         self.ends = time.monotonic() + seconds
         self.work = work
@@ -133,13 +134,15 @@ class Checker:
 
     def judge(self, certificate, above):
         name = subject_of(certificate)
-        if certificate.subject == certificate.issuer:
+        # A root given is trusted as it is; any other certificate is judged,
+        # one that names itself as its issuer among them.
+        if certificate.dump() in self.root_ders:
             return None
         lists, failure = self.lists_for(certificate)
         if failure:
             return "unchecked", f"unchecked {name}: {failure}"
         if not lists:
-            return "no-list", f"no-list {name}: it names no revocation list"
+            return "unchecked", f"unchecked {name}: it names no revocation list, and none was given for its issuer"
         issuer = self.issuer_of(certificate, above)
         if issuer is None:
             return "unchecked", f"unchecked {name}: its issuer is not among the roots, so its list cannot be checked"

@@ -121,3 +121,44 @@ def test_any_error_ends_with_4(tmp_path, what, data):
                          capture_output=True, text=True, timeout=120)
     assert run.returncode == 4, (what, run.returncode, run.stderr[-300:])
     assert "revoked" not in run.stdout and "given.crl is no revocation list" in run.stderr, (what, run.stderr[-300:])
+
+
+def openssl(*arguments):
+    subprocess.run(["openssl", *arguments], check=True, capture_output=True, timeout=60)
+
+
+def certificate(folder, name, subject, issuer=None, extensions=""):
+    """A certificate of its own EC key, SUBJECT, issued by ISSUER (a name
+    made before) or by itself; EXTENSIONS in openssl's form."""
+    key, request, made = (folder / f"{name}.{ending}" for ending in ("key", "csr", "pem"))
+    openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", str(key),
+            "-out", str(request), "-subj", subject)
+    signer = ["-signkey", str(key)] if issuer is None else \
+        ["-CA", str(folder / f"{issuer}.pem"), "-CAkey", str(folder / f"{issuer}.key"), "-set_serial", "7"]
+    (folder / f"{name}.ext").write_text(extensions or "basicConstraints=CA:FALSE\n")
+    openssl("x509", "-req", "-in", str(request), "-days", "2", "-out", str(made), "-extfile", str(folder / f"{name}.ext"),
+            *signer)
+    return made
+
+
+# the chain given, below the root | exit | a line it must print
+@pytest.mark.parametrize("what, chain, status, line", [
+    ("a leaf that names no list", ["leaf"], 3,
+     "unchecked /CN=Leaf: it names no revocation list, and none was given for its issuer"),
+    ("the root alone", ["root"], 0, None),
+    ("a certificate named as the root is, but of another key", ["impostor"], 3, "unchecked /CN=Root: "),
+], ids=lambda value: value if isinstance(value, str) else "")
+def test_every_certificate_but_a_root_given_is_judged(tmp_path, what, chain, status, line):
+    certificate(tmp_path, "root", "/CN=Root", extensions="basicConstraints=critical,CA:TRUE\n")
+    certificate(tmp_path, "leaf", "/CN=Leaf", issuer="root")
+    certificate(tmp_path, "impostor", "/CN=Root", extensions="basicConstraints=critical,CA:TRUE\n")
+    chain_file = tmp_path / "chain.pem"
+    chain_file.write_bytes(b"".join((tmp_path / f"{name}.pem").read_bytes() for name in chain))
+    run = subprocess.run(["/usr/bin/python3", "-B", str(LIBEXEC / "revocation.py"), "--roots",
+                          str(tmp_path / "root.pem"), "--seconds", "5", str(chain_file)],
+                         capture_output=True, text=True, timeout=120)
+    assert run.returncode == status, (what, run.stdout, run.stderr[-300:])
+    if line is None:
+        assert run.stdout == "", (what, run.stdout)
+    else:
+        assert line in run.stdout, (what, run.stdout)
