@@ -10,32 +10,26 @@ packages_control=$repo/scripts/lib/packages.control
 test_purposes=(build run signing test)
 run_purposes=(build run)
 
-# The Depends of a purpose's metapackage, a package a line as written
-# ("qemu-user (>= 1:10)", "wine32:i386"): a stanza's Depends field with its
-# continuation lines, split at the commas.
-depends_of() {
-  awk -v wanted="quillon-$1-deps" '
-    /^#/ { next }
-    /^$/ { package = ""; field = ""; next }
-    /^[^ \t]/ { field = tolower($1); sub(/^[^:]*:[ \t]*/, "") }
-    field == "package:" { package = $0; next }
-    package == wanted && field == "depends:" { print }' "$packages_control" |
-    tr ',' '\n' | sed 's/^[ \t]*//; s/[ \t]*$//' | grep -v '^$'
-}
-
-# A stanza's field (PURPOSE FIELD), its first line.
+# A field of a purpose's stanza (PURPOSE FIELD): its first line, then its
+# continuation lines, as written.
 control_field() {
   awk -v wanted="quillon-$1-deps" -v field="$2:" '
     /^#/ { next }
-    /^$/ { package = ""; next }
-    tolower($1) == "package:" { package = $2 }
-    package == wanted && tolower($1) == tolower(field) { sub(/^[^:]*:[ \t]*/, ""); print; exit }' "$packages_control"
+    /^$/ { package = name = ""; next }
+    /^[^ \t]/ { name = tolower($1); sub(/^[^:]*:[ \t]*/, "") }
+    name == "package:" { package = $0; next }
+    package == wanted && name == tolower(field) { print }' "$packages_control"
 }
 
-# The package a Depends entry names, with its architecture where it names
-# one: "qemu-user (>= 1:10)" is qemu-user.
-package_of_depend() {
-  sed 's/[ \t]*(.*//' <<<"$1"
+# The Depends of a purpose's metapackage, a package a line as written
+# ("qemu-user (>= 1:10)", "wine32:i386").
+depends_of() {
+  control_field "$1" Depends | tr ',' '\n' | sed 's/^[ \t]*//; s/[ \t]*$//' | grep -v '^$'
+}
+
+# True where the zh_CN.UTF-8 locale is generated.
+zh_cn_generated() {
+  locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'
 }
 
 # True where this script may change the machine: as root, or through sudo
@@ -65,26 +59,27 @@ installed_packages() {
 }
 
 # Where packages of the purposes named are missing, builds their
-# metapackages (out/packages/) and installs them in one apt run (APT_ARGUMENT
+# metapackages (in a folder of its own, removed after) and installs them in
+# one apt run (APT_ARGUMENT
 # ... -- PURPOSE ...; without "--", all arguments are purposes). What the
 # machine had before is written to its record first (machine-record.sh), so
 # that scripts/undo can take away exactly what came of it.
 install_purposes() {
-  local apt_arguments=() purposes=() purpose folder version debs=()
+  local apt_arguments=() purposes=() purpose folder depends debs=()
   while [ $# -gt 0 ] && [ "$1" != -- ]; do apt_arguments+=("$1"); shift; done
   if [ $# -gt 0 ]; then shift; purposes=("$@"); else purposes=("${apt_arguments[@]}") apt_arguments=(); fi
   folder=$(mktemp -d)
   for purpose in "${purposes[@]}"; do
-    # The version follows the Depends, so that a changed list reinstalls it.
-    version=0.$(depends_of "$purpose" | cksum | cut -d' ' -f1)
+    depends=$(depends_of "$purpose")
     mkdir -p "$folder/$purpose/DEBIAN"
     {
       echo "Package: quillon-$purpose-deps"
-      echo "Version: $version"
+      # The version follows the Depends, so that a changed list reinstalls it.
+      echo "Version: 0.$(cksum <<<"$depends" | cut -d' ' -f1)"
       echo "Architecture: all"
       echo "Maintainer: Quillon's scripts <root@localhost>"
-      echo "Depends: $(depends_of "$purpose" | paste -sd, | sed 's/,/, /g')"
-      echo "Description: $(control_field "$purpose" Description)"
+      echo "Depends: $(paste -sd, <<<"$depends" | sed 's/,/, /g')"
+      echo "Description: $(control_field "$purpose" Description | head -n 1)"
       echo " Installed by Quillon's scripts; scripts/undo purges it with what it pulled in."
     } >"$folder/$purpose/DEBIAN/control"
     dpkg-deb --root-owner-group --build "$folder/$purpose" "$folder/quillon-$purpose-deps.deb" >/dev/null || {
@@ -123,7 +118,8 @@ ensure_packages() {
   while read -r entry; do installed[$entry]=1; done < <(installed_packages)
   for purpose in "${purposes[@]}"; do
     while read -r entry; do
-      entry=$(package_of_depend "$entry")
+      # "qemu-user (>= 1:10)" names qemu-user.
+      entry=${entry%% (*}
       wanted+=("$entry")
       [ -n "${installed[$entry]:-}" ] || { missing+=("$entry"); missing_purposes[$purpose]=1; }
     done < <(depends_of "$purpose")
@@ -133,7 +129,7 @@ ensure_packages() {
     missing+=("(the i386 architecture)")
   fi
   # Wine takes its ANSI code page from the locale: 936 needs zh_CN.
-  if [[ " ${wanted[*]} " == *" wine "* ]] && ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  if [[ " ${wanted[*]} " == *" wine "* ]] && ! zh_cn_generated; then
     need_locale=yes
     missing+=("(the zh_CN.UTF-8 locale)")
   fi

@@ -3,16 +3,16 @@
 the same whatever osslsigncode is installed. Each certificate but a root is
 checked against its issuer's revocation list: one given with --crl where
 its issuer made one, or else the one its CRL distribution point names,
-fetched over HTTP, all fetches of a check within one wall-clock bound. A list counts only where its issuer's
-key signed it (openssl crl -verify) and it has not passed its next update.
+fetched over HTTP, all fetches of a check within one wall-clock bound. A
+list counts only where its issuer's key signed it (openssl crl -verify) and
+it has not passed its next update.
 Read with Debian's python3-asn1crypto.
 
   revocation.py --roots ROOTS.pem --seconds N [--crl FILE ...] CHAIN.pem ...
 
 A CHAIN is a signer's certificates, its own first, each followed by its
 issuer; an issuer the chain leaves out is looked for among ROOTS. Every
-certificate but one of ROOTS is judged. Prints a
-line for each certificate:
+certificate but one of ROOTS is judged. Prints a line for each certificate:
   checked SUBJECT: not revoked (LIST)
   revoked SUBJECT (serial N): REASON, since TIME
   unchecked SUBJECT: WHY (a certificate that names no list among them)
@@ -28,7 +28,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.error
 import urllib.request
 
 from asn1crypto import crl, pem, x509

@@ -25,8 +25,8 @@ class PinError(ValueError):
 
 
 def fingerprint(text: str) -> str:
-    """A fingerprint in lower-case hex, from the forms a line or --signer
-    may give it in; PinError for anything else."""
+    """A fingerprint in lower-case hex, from the forms a line may give it
+    in; PinError for anything else."""
     match = _FINGERPRINT.fullmatch(text)
     if not match:
         raise PinError(f"not a SHA-256 fingerprint: {text[:100]!r}")
