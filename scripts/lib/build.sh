@@ -10,7 +10,7 @@ quillon_caption() {
 # native tests when none is); stops at the first that fails, with errexit
 # or without. The locale and time zone are fixed (the bytes depend on
 # neither, and the record says so). Each Windows program gets its build-info
-# record beside it (Quillon.buildinfo, see libexec/buildinfo.py).
+# record beside it (Quillon.buildinfo, see libexec/quillon_release/records.py).
 build_all() {
   local presets=("$@") preset
   [ ${#presets[@]} -gt 0 ] || presets=(win32 win64 native)
@@ -32,9 +32,9 @@ source_commit() {
   echo "$commit"
 }
 
-# The build-info records (libexec/buildinfo.py).
+# The build-info records (libexec/quillon_release/records.py).
 build_record() {
-  /usr/bin/python3 -B "$repo/scripts/libexec/buildinfo.py" "$@"
+  /usr/bin/python3 -B "$repo/scripts/libexec/build_record.py" "$@"
 }
 
 # Writes out/PRESET/Quillon.buildinfo, the record of the program just built.

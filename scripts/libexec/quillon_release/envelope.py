@@ -1,32 +1,20 @@
-#!/usr/bin/python3
 """The Authenticode envelope of a PE file: the certificate table at its end,
 the security directory that points to it, and the checksum that covers both.
 Signing adds these and nothing else; a signed copy of a build is exactly the
 build with one WIN_CERTIFICATE holding one signature (whose own shape
-signature_shape.py checks). Read with Debian's python3-pefile and
-python3-asn1crypto (run by Debian's own python3).
-
-  pe_envelope.py info FILE              machine=i386 linker=2.40 signed=yes trailing=0 certificates=38400+2256
-  pe_envelope.py signature FILE OUT     checks the envelope; writes its one signature (DER) to OUT,
-                                        or says, a line each, what is in it besides, and fails
-  pe_envelope.py attach BUILD DER OUT   BUILD with that signature, as signing makes it
-  pe_envelope.py difference A B         the parts of B that differ from A: its sections, headers,
-                                        certificate table, and the bytes between and after them
+shape.py checks). Read with Debian's python3-pefile and
+python3-asn1crypto.
 """
 import hashlib
 import struct
-import sys
 
 import pefile
 from asn1crypto import parser
-
-import command_line
 
 SECURITY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
 WIN_CERT_REVISION_2_0 = 0x0200
 WIN_CERT_TYPE_PKCS_SIGNED_DATA = 0x0002
 MACHINES = {0x14C: "i386", 0x8664: "x86-64"}
-
 
 
 class Image:
@@ -182,35 +170,3 @@ def difference(a: bytes, b: bytes) -> str:
     if not differing:
         return "none"
     return f"{', '.join(differing)}; {len(a)} and {len(b)} bytes long"
-
-
-def read(path: str) -> bytes:
-    with open(path, "rb") as file:
-        return file.read()
-
-
-def main(argv):
-    if len(argv) == 3 and argv[1] == "info":
-        image = Image(read(argv[2]))
-        print(f"machine={image.machine} linker={image.linker} signed={'yes' if image.signed else 'no'} "
-              f"trailing={image.trailing} certificates={image.cert_offset}+{image.cert_size}")
-    elif len(argv) == 4 and argv[1] == "signature":
-        problems, signature = envelope_problems(Image(read(argv[2])))
-        if problems:
-            print("\n".join(problems))
-            return 1
-        with open(argv[3], "wb") as out:
-            out.write(signature)
-    elif len(argv) == 5 and argv[1] == "attach":
-        with open(argv[4], "wb") as out:
-            out.write(attach(read(argv[2]), read(argv[3])))
-    elif len(argv) == 4 and argv[1] == "difference":
-        print(difference(read(argv[2]), read(argv[3])))
-    else:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return 0
-
-
-if __name__ == "__main__":
-    command_line.run(main, OSError, ValueError, struct.error, IndexError)

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """The build-info record of a Windows build: which source, on which Debian,
 with exactly which installed packages, made which bytes. Written in the form
 of Debian's own .buildinfo (deb822, deb-buildinfo(5)): Installed-Build-Depends
@@ -8,13 +7,10 @@ the libraries the compiler computes with, CMake and make; not, say, the
 libraries CMake downloads with); X-Source-Commit and X-Debian-Release say
 what was built where.
 
-  buildinfo.py write PRESET EXE COMMIT OUT   the record of EXE, built here by PRESET
-  buildinfo.py get RECORD FIELD              a field's value (Debian-Release, Sha256, ...)
-  buildinfo.py find SHA256 RECORD...         the first RECORD whose build has that SHA-256
-  buildinfo.py compare RECORD THEIRS [NAME THEIR_NAME]
-                                             the packages whose versions differ, a line each:
-                                             "PACKAGE: VERSION in NAME, VERSION in THEIR_NAME"
-                                             (the files' names unless given); exits 1 where any does
+Records are read with python3-debian (deb822.BuildInfo). The command
+(libexec/build_record.py) writes one:
+
+  build_record.py write PRESET EXE COMMIT OUT   the record of EXE, built here by PRESET
 """
 import hashlib
 import os
@@ -22,7 +18,8 @@ import re
 import subprocess
 import sys
 
-import command_line
+from debian.deb822 import BuildInfo
+
 
 # What each preset's build runs: the build system, and the compiler driver
 # that brings the compiler, its runtime, the headers and binutils with it.
@@ -103,7 +100,7 @@ def debian_release() -> str:
 def write(preset: str, exe: str, commit: str, out: str):
     with open(exe, "rb") as file:
         data = file.read()
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as file:
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "CMakeLists.txt")) as file:
         project_version = re.search(r"project\(\S+ VERSION ([0-9.]+)", file.read()).group(1)
     native = native_architecture()
     depends = {name: version for name, version in closure(TOOLS[preset], native).items()
@@ -129,70 +126,61 @@ def write(preset: str, exe: str, commit: str, out: str):
         file.write("\n".join(lines) + "\n")
 
 
-def fields_of(path: str):
-    """A deb822 paragraph: field -> value (continuation lines joined by \\n)."""
-    fields, current = {}, None
-    with open(path) as file:
-        for line in file:
-            line = line.rstrip("\n")
-            if line.startswith((" ", "\t")) and current:
-                fields[current] += "\n" + line.strip()
-            elif ":" in line:
-                current, _, value = line.partition(":")
-                fields[current] = value.strip()
-    return fields
+class Record:
+    """A record as read with python3-debian (deb822.BuildInfo); ValueError,
+    naming the file, for one that is not a record of a Windows build."""
+
+    def __init__(self, path: str):
+        self.path = path
+        with open(path, encoding="utf-8") as file:
+            self.fields = BuildInfo(file)
+        if not self.fields:
+            raise ValueError(f"{path} is no build-info record")
+
+    def _needed(self, field: str) -> str:
+        value = self.fields.get(field, "").strip()
+        if not value:
+            raise ValueError(f"{self.path} has no {field}")
+        return value
+
+    @property
+    def sha256(self) -> str:
+        """The SHA-256 of the program it records."""
+        checksums = self.fields.get("Checksums-Sha256") or []
+        if not checksums:
+            raise ValueError(f"{self.path} has no Checksums-Sha256")
+        return checksums[0]["sha256"]
+
+    @property
+    def debian_release(self) -> str:
+        """The Debian release that built it: its number, or its code name."""
+        return self._needed("X-Debian-Release").split()[0]
+
+    @property
+    def commit(self) -> str:
+        return self.fields.get("X-Source-Commit", "")
+
+    @property
+    def depends(self) -> dict:
+        """Installed-Build-Depends: package -> its version."""
+        found = {}
+        for alternatives in self.fields.relations["installed-build-depends"]:
+            for relation in alternatives:
+                if relation["version"] and relation["version"][0] == "=":
+                    found[relation["name"]] = relation["version"][1]
+        return found
 
 
-def depends_of(path: str):
-    found = {}
-    for entry in fields_of(path).get("Installed-Build-Depends", "").replace("\n", " ").split(","):
-        match = re.match(r"\s*(\S+) \(= ([^)]+)\)", entry)
-        if match:
-            found[match.group(1)] = match.group(2)
-    return found
-
-
-def value_of(path: str, field: str) -> str:
-    """A field's value; ValueError, naming the record, where the field that
-    Sha256 or Debian-Release is read from is missing or empty."""
-    fields = fields_of(path)
-    read_from = {"Sha256": "Checksums-Sha256", "Debian-Release": "X-Debian-Release"}.get(field)
-    if read_from is None:
-        return fields.get(field, "")
-    words = fields.get(read_from, "").split()
-    if not words:
-        raise ValueError(f"{path} has no {read_from}")
-    return words[0]
-
-
-def compare(ours: str, theirs: str, our_name: str, their_name: str) -> int:
-    a, b = depends_of(ours), depends_of(theirs)
-    differ = 0
-    for name in sorted(set(a) | set(b)):
-        if a.get(name) != b.get(name):
-            print(f"{name}: {a.get(name, 'not installed')} in {our_name}, {b.get(name, 'not installed')} in {their_name}")
-            differ = 1
-    return differ
+def moved(ours: "Record", theirs: "Record", our_name: str, their_name: str) -> list:
+    """The packages whose versions differ, a line each."""
+    a, b = ours.depends, theirs.depends
+    return [f"{name}: {a.get(name, 'not installed')} in {our_name}, {b.get(name, 'not installed')} in {their_name}"
+            for name in sorted(set(a) | set(b)) if a.get(name) != b.get(name)]
 
 
 def main(argv):
     if len(argv) == 6 and argv[1] == "write" and argv[2] in TOOLS:
         write(*argv[2:])
-    elif len(argv) == 4 and argv[1] == "get":
-        print(value_of(argv[2], argv[3]))
-    elif len(argv) >= 4 and argv[1] == "find":
-        found = [r for r in argv[3:] if os.path.isfile(r) and value_of(r, "Sha256") == argv[2]]
-        if not found:
-            return 1
-        print(found[0])
-    elif len(argv) in (4, 6) and argv[1] == "compare":
-        names = argv[4:6] or [os.path.basename(argv[2]), os.path.basename(argv[3])]
-        return compare(argv[2], argv[3], *names)
-    else:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return 0
-
-
-if __name__ == "__main__":
-    command_line.run(main, OSError, ValueError, subprocess.CalledProcessError)
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2

@@ -1,59 +1,60 @@
-#!/usr/bin/python3
-"""The Authenticode signature of a signed Quillon.exe, held to the exact
-shape that scripts/sign makes with osslsigncode (2.5 and 2.9 alike), field
-by field: anything else anywhere in it is refused, naming the field. Read
-with Debian's python3-asn1crypto (run by Debian's own python3). Nothing is
-judged by its absence from a list of refusals: each field is either the one
-signing writes or an error.
+"""The Authenticode signature of a signed Quillon.exe, held byte for byte
+to the one form that scripts/sign makes with osslsigncode (2.5 or 2.9,
+told apart by the SpcPeImageData flags each writes, which the signature
+covers): every byte is either covered by a signature, or must be exactly
+what that osslsigncode writes given the covered bytes. Names are compared
+as DER, never as a reader matches them; each algorithm has its one
+encoding; the chain is the whole of it, in the order the tool writes; the
+time-stamp's fields that the request chooses are as osslsigncode asks.
+Anything else is refused, naming the field: nothing is judged by its
+absence from a list of refusals. Read with Debian's python3-asn1crypto.
 
-  signature_shape.py SIGNATURE.der SIGNED.exe OUT_FOLDER
-
-On success it prints, a line each:
-  signer SHA256 SUBJECT          the leaf certificate's fingerprint and subject
-  time-stamp TIME                where the signature carries a time-stamp
-and writes OUT_FOLDER/signer-chain.pem (the signer's certificates, its own
-first) and, where time-stamped, OUT_FOLDER/authority-chain.pem. Otherwise
-it prints the first field that is not as signing writes it, named, and
-exits 1.
-
-The shape it accepts is listed field by field in docs/releasing.md
-("What verify-release accepts"); each check below names the field it holds.
-Every element must be DER: one that does not re-encode to its own bytes is
-refused.
+What no rule can pin (an ECDSA signature's s, which anyone may turn into
+n - s; a time-stamp's chain that stops short of its root, which anyone may
+shorten) is said in Shape.malleable; a published release pins those bytes.
+The shape is listed field by field in docs/releasing.md ("What
+verify-release accepts").
 """
+import dataclasses
+import datetime
 import hashlib
 import os
 import subprocess
-import sys
 import tempfile
 
 from asn1crypto import cms, core, parser, pem, tsp, x509  # noqa: F401 (tsp registers TSTInfo)
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pe_envelope import Image  # noqa: E402
+from quillon_release.envelope import Image
 
 SPC_INDIRECT_DATA = "1.3.6.1.4.1.311.2.1.4"
 SPC_PE_IMAGE_DATA = "1.3.6.1.4.1.311.2.1.15"
 SPC_STATEMENT_TYPE = "1.3.6.1.4.1.311.2.1.11"
 SPC_INDIVIDUAL_CODE_SIGNING = "1.3.6.1.4.1.311.2.1.21"
 SPC_RFC3161_TIME_STAMP = "1.3.6.1.4.1.311.3.3.1"
-# SpcPeImageData's flags as each osslsigncode writes them: 2.5 an empty
-# BIT STRING, 2.9 one with "include resources" set.
-PE_IMAGE_FLAGS = (bytes.fromhex("030100"), bytes.fromhex("03020780"))
+# SpcPeImageData's flags, by the osslsigncode that writes them: 2.5 an
+# empty BIT STRING, 2.9 one with "include resources" set.
+WRITERS = {bytes.fromhex("030100"): "osslsigncode 2.5", bytes.fromhex("03020780"): "osslsigncode 2.9"}
+# How each writes what no signature covers: the certificates in the
+# chain's order (OpenSSL's PKCS#7) or in DER's (2.9's own CMS), and the
+# nonce its time-stamp request carries (in bits; none for 2.5).
+CHAIN_ORDER = {"osslsigncode 2.5": "chain", "osslsigncode 2.9": "der"}
+NONCE_BITS = {"osslsigncode 2.5": None, "osslsigncode 2.9": 64}
 # SpcLink's file: [2] SpcString [0] BMPString "<<<Obsolete>>>".
 OBSOLETE_LINK = bytes.fromhex("a020a21e801c") + "<<<Obsolete>>>".encode("utf-16-be")
-NULL = b"\x05\x00"
-DIGESTS = {"2.16.840.1.101.3.4.2.1": ("sha256", hashlib.sha256), "2.16.840.1.101.3.4.2.2": ("sha384", hashlib.sha384),
-           "2.16.840.1.101.3.4.2.3": ("sha512", hashlib.sha512)}
-SHA256 = "2.16.840.1.101.3.4.2.1"
-RSA = "1.2.840.113549.1.1.1"
-# The signature algorithm OpenSSL writes in a SignerInfo, by the signer's
-# key type, with its parameters' DER (b"" for absent).
-SIGNATURE_ALGORITHMS = {"rsa": (RSA, NULL), "ec": ("1.2.840.10045.4.3.2", b"")}
-# Those a time-stamp authority may use: RSA, or RSA or ECDSA with SHA-2.
-TOKEN_SIGNATURE_ALGORITHMS = {RSA: NULL, "1.2.840.113549.1.1.11": NULL, "1.2.840.113549.1.1.12": NULL,
-                              "1.2.840.113549.1.1.13": NULL, "1.2.840.10045.4.3.2": b"",
-                              "1.2.840.10045.4.3.3": b"", "1.2.840.10045.4.3.4": b""}
+# Each digest's one AlgorithmIdentifier, NULL parameters and all, as OpenSSL
+# writes it; by its length, since the signed messageDigest fixes that.
+DIGESTS = {
+    "sha256": (bytes.fromhex("300d06096086480165030402010500"), hashlib.sha256),
+    "sha384": (bytes.fromhex("300d06096086480165030402020500"), hashlib.sha384),
+    "sha512": (bytes.fromhex("300d06096086480165030402030500"), hashlib.sha512),
+}
+DIGEST_BY_LENGTH = {32: "sha256", 48: "sha384", 64: "sha512"}
+# The one signature AlgorithmIdentifier OpenSSL writes for a key type (and,
+# for ECDSA, the digest): rsaEncryption with NULL, ecdsa-with-SHA-2 without
+# parameters.
+RSA_ENCRYPTION = bytes.fromhex("300d06092a864886f70d0101010500")
+ECDSA_WITH = {"sha256": bytes.fromhex("300a06082a8648ce3d040302"), "sha384": bytes.fromhex("300a06082a8648ce3d040303"),
+              "sha512": bytes.fromhex("300a06082a8648ce3d040304")}
 
 
 class AnyAlgorithm(core.Sequence):
@@ -155,20 +156,33 @@ def loaded(spec, raw: bytes, field: str, whole=True):
             value.native
         again = spec.load(raw, strict=True).dump(force=True)
     except (ValueError, TypeError, KeyError, IndexError) as error:
-        reason = str(error).splitlines()[0].replace("__main__.", "")
+        reason = str(error).splitlines()[0].replace("quillon_release.shape.", "")
         raise ShapeError(f"{field}: not the structure signing writes ({reason})") from error
     need(again == raw, field, "not DER (it does not re-encode to the same bytes)")
     return value
 
 
-def one_digest(algorithm, field: str, allowed=(SHA256,), parameters=(NULL,)):
-    """The digest algorithm's hash function, where it is one allowed and its
-    parameters are as written."""
-    oid = algorithm["algorithm"].dotted
-    name = DIGESTS.get(oid, (oid, None))[0]
-    need(oid in allowed, field, f"{name}, where {' or '.join(DIGESTS[a][0] for a in allowed)} is written")
-    need(algorithm["parameters"].dump() in parameters, field, f"{name} with parameters that are not written")
-    return DIGESTS[oid][1]
+def one_digest(algorithm, field: str, name: str):
+    """NAME's hash function, where ALGORITHM is its one encoding."""
+    encoding, function = DIGESTS[name]
+    need(algorithm.dump() == encoding, field,
+         f"{algorithm.dump().hex()}, where signing writes {name} as {encoding.hex()}")
+    return function
+
+
+def digest_of(message_digest: bytes, field: str) -> str:
+    """The digest a signed messageDigest's length says was used."""
+    need(len(message_digest) in DIGEST_BY_LENGTH, field, f"{len(message_digest)} bytes, the length of no SHA-2 digest")
+    return DIGEST_BY_LENGTH[len(message_digest)]
+
+
+def signature_algorithm(algorithm, key: x509.PublicKeyInfo, digest: str, field: str):
+    """ALGORITHM must be the one encoding OpenSSL writes for KEY and DIGEST."""
+    kind = key.algorithm
+    wanted = {"rsa": RSA_ENCRYPTION, "ec": ECDSA_WITH.get(digest)}.get(kind)
+    need(wanted is not None, field, f"a {kind} key, which signing does not use")
+    need(algorithm.dump() == wanted, field, f"{algorithm.dump().hex()}, where signing writes {wanted.hex()} "
+         f"for a {kind} key and {digest}")
 
 
 def fingerprint(certificate: x509.Certificate) -> str:
@@ -182,22 +196,31 @@ def subject_of(certificate: x509.Certificate) -> str:
     return "/" + "/".join(f"{short.get(k, k)}={v}" for k, v in certificate.subject.native.items())
 
 
-def issued(certificate: x509.Certificate, issuer: x509.Certificate, work: str) -> bool:
+def issued(certificate: x509.Certificate, issuer: x509.Certificate) -> bool:
     """Whether issuer's key signed certificate (openssl verify, dates aside)."""
-    paths = []
-    for name, cert in (("issuer", issuer), ("certificate", certificate)):
-        path = os.path.join(work, f"{name}.pem")
-        with open(path, "wb") as file:
-            file.write(pem.armor("CERTIFICATE", cert.dump()))
-        paths.append(path)
-    done = subprocess.run(["openssl", "verify", "-no-CApath", "-no-CAstore", "-partial_chain", "-no_check_time",
-                           "-purpose", "any", "-CAfile", paths[0], paths[1]], capture_output=True, timeout=30)
+    with tempfile.TemporaryDirectory() as work:
+        paths = []
+        for name, cert in (("issuer", issuer), ("certificate", certificate)):
+            path = os.path.join(work, f"{name}.pem")
+            with open(path, "wb") as file:
+                file.write(pem.armor("CERTIFICATE", cert.dump()))
+            paths.append(path)
+        done = subprocess.run(["openssl", "verify", "-no-CApath", "-no-CAstore", "-partial_chain", "-no_check_time",
+                               "-purpose", "any", "-CAfile", paths[0], paths[1]], capture_output=True, timeout=30)
     return done.returncode == 0
 
 
-def chain(certificates, signer_info, field: str, work: str):
-    """The certificates, which must be exactly the signer's and the issuers
-    above it, each once: the chain, leaf first."""
+def names_itself(certificate: x509.Certificate) -> bool:
+    """A root: its issuer is its subject, byte for byte, and its key signed it."""
+    return certificate.issuer.dump() == certificate.subject.dump() and issued(certificate, certificate)
+
+
+def chain(certificates, signer_info, field: str, order: str, whole: bool):
+    """The certificates, which must be exactly the signer's (named by its
+    issuer's DER and serial) and the issuers above it, each once, each
+    found by its subject's DER and proven by its signature; in ORDER
+    ("chain": leaf first; "der": DER's sorted order). With WHOLE, the chain
+    must end at a root. The chain, leaf first, and whether it ends at a root."""
     need(certificates is not None and len(certificates) > 0, field, "no certificates, where signing embeds the chain")
     found = []
     for at, choice in enumerate(certificates):
@@ -207,23 +230,32 @@ def chain(certificates, signer_info, field: str, work: str):
     need(len({c.dump() for c in found}) == len(found), field, "a certificate twice")
     sid = signer_info["sid"]
     need(sid.name == "issuer_and_serial_number", f"{field}: the SignerInfo's sid", "not issuer and serial number")
-    leaf = [c for c in found if c.issuer == sid.chosen["issuer"] and c.serial_number == sid.chosen["serial_number"].native]
-    need(len(leaf) == 1, field, f"{len(leaf) or 'no'} certificates with the signer's issuer and serial number")
+    issuer, serial = sid.chosen["issuer"].dump(), sid.chosen["serial_number"].dump()
+    leaf = [c for c in found if c.issuer.dump() == issuer and c["tbs_certificate"]["serial_number"].dump() == serial]
+    need(len(leaf) == 1, field, f"{len(leaf) or 'no'} certificates with the signer's issuer and serial number, "
+         "byte for byte")
     path = leaf
-    while path[-1].subject != path[-1].issuer:
-        above = [c for c in found if c not in path and c.subject == path[-1].issuer]
+    while path[-1].issuer.dump() != path[-1].subject.dump():
+        above = [c for c in found if c not in path and c.subject.dump() == path[-1].issuer.dump()]
         if not above:
             break
         need(len(above) == 1, field, f"{len(above)} certificates named as the issuer of {subject_of(path[-1])}")
-        need(issued(path[-1], above[0], work), field,
+        need(issued(path[-1], above[0]), field,
              f"{subject_of(above[0])} is named as the issuer of {subject_of(path[-1])} but did not sign it")
         path.append(above[0])
     for extra in (c for c in found if c not in path):
         raise ShapeError(f"{field}: a certificate that is not on the signer's chain: {subject_of(extra)} "
                          f"(sha256 {fingerprint(extra)})")
-    order = [c.dump() for c in found]
-    need(order in ([c.dump() for c in path], sorted(order)), field, "neither in the chain's order nor in DER's")
-    return path
+    rooted = names_itself(path[-1])
+    need(rooted or not whole, field, f"it stops at {subject_of(path[-1])}, short of its root, where signing embeds "
+         "the whole chain, root included")
+    as_found, as_written = [c.dump() for c in found], [c.dump() for c in path]
+    if order == "der":
+        as_written = sorted(as_written)
+    need(as_found == as_written, field,
+         "not in the order signing writes (" + ("leaf first, each followed by its issuer)" if order == "chain"
+                                                 else "DER's sorted order)"))
+    return path, rooted
 
 
 def attributes(attrs, field: str):
@@ -238,7 +270,8 @@ def attributes(attrs, field: str):
     return by_type
 
 
-def check_content(signed_data, image_hash: bytes) -> bytes:
+def check_content(signed_data, image_hash: bytes):
+    """The signed content: its bytes, and which osslsigncode wrote it."""
     field = "SignedData.encapContentInfo"
     content_info = signed_data["encap_content_info"]
     need(content_info["content_type"].dotted == SPC_INDIRECT_DATA, f"{field}.contentType",
@@ -253,14 +286,15 @@ def check_content(signed_data, image_hash: bytes) -> bytes:
     data = content["data"]
     need(data["type"].dotted == SPC_PE_IMAGE_DATA, f"{field}.content.data.type", "not SpcPeImageData")
     image_data = loaded(SpcPeImageData, data["value"].dump(), f"{field}.content.data.value", whole=False)
-    need(image_data["flags"].dump() in PE_IMAGE_FLAGS, f"{field}.content.data.value.flags",
-         f"{image_data['flags'].dump().hex()}, which no signing of this release writes")
+    flags = image_data["flags"].dump()
+    need(flags in WRITERS, f"{field}.content.data.value.flags", f"{flags.hex()}, which no signing of this release writes")
     need(image_data["file"].dump() == OBSOLETE_LINK, f"{field}.content.data.value.file",
          "not the \"<<<Obsolete>>>\" link signing writes")
-    one_digest(content["message_digest"]["digest_algorithm"], f"{field}.content.messageDigest.digestAlgorithm")
+    one_digest(content["message_digest"]["digest_algorithm"], f"{field}.content.messageDigest.digestAlgorithm",
+               "sha256")
     need(content["message_digest"]["digest"].native == image_hash, f"{field}.content.messageDigest.digest",
          "not the hash of this image")
-    return content.contents
+    return content.contents, WRITERS[flags]
 
 
 def check_signed_attributes(signer_info, content: bytes):
@@ -278,25 +312,46 @@ def check_signed_attributes(signer_info, content: bytes):
          "not the hash of the content")
 
 
-def check_token(token_value, signature_value: bytes, out: str, work: str) -> str:
-    """The RFC 3161 token, to the same rule; its time."""
+@dataclasses.dataclass
+class Stamp:
+    """A time-stamp token, as checked: its time, the authority's chain
+    (leaf first) and whether that chain ends at a root."""
+    time: datetime.datetime
+    chain: list
+    rooted: bool
+    key: str
+
+
+def check_nonce(nonce, bits, field: str):
+    """The nonce as the writer's request asks for one: none, or a positive
+    number of BITS bits at most."""
+    if bits is None:
+        need(not present(nonce), field, "present, where this signing's request asks for none")
+        return
+    need(present(nonce), field, f"absent, where this signing's request asks for a {bits}-bit one")
+    need(0 < nonce.native < 2 ** bits, field, f"{len(nonce.contents)} bytes, where this signing's request asks for "
+         f"a {bits}-bit one")
+
+
+def check_token(token_value, signature_value: bytes, writer: str) -> Stamp:
+    """The RFC 3161 token, to the same rule."""
     field = "time-stamp"
     token = loaded(ContentInfoAsWritten, token_value.dump(), field, whole=False)
     need(token["content_type"].native == "signed_data", f"{field}.contentType", "not signedData")
     signed_data = token["content"]
     need(signed_data["version"].native == "v3", f"{field}.SignedData.version", f"{signed_data['version'].native}, not v3")
-    need(len(signed_data["digest_algorithms"]) == 1, f"{field}.SignedData.digestAlgorithms",
-         f"{len(signed_data['digest_algorithms'])} algorithms, where a token has one")
-    one_digest(signed_data["digest_algorithms"][0], f"{field}.SignedData.digestAlgorithms", tuple(DIGESTS), (NULL, b""))
     content_info = signed_data["encap_content_info"]
     need(content_info["content_type"].native == "tst_info", f"{field}.encapContentInfo.contentType", "not TSTInfo")
     tst_bytes = content_info["content"].contents
     tst = loaded(tsp.TSTInfo, tst_bytes, f"{field}.TSTInfo")
     need(tst["version"].native == "v1", f"{field}.TSTInfo.version", "not v1")
+    # What the request chose: the imprint's hash (signing's own, SHA-256)
+    # and the nonce, as the writer asks.
     imprint = tst["message_imprint"]
-    imprint_hash = one_digest(imprint["hash_algorithm"], f"{field}.TSTInfo.messageImprint", tuple(DIGESTS), (NULL, b""))
-    need(imprint["hashed_message"].native == imprint_hash(signature_value).digest(),
+    one_digest(imprint["hash_algorithm"], f"{field}.TSTInfo.messageImprint.hashAlgorithm", "sha256")
+    need(imprint["hashed_message"].native == hashlib.sha256(signature_value).digest(),
          f"{field}.TSTInfo.messageImprint", "not the hash of the signature it stamps")
+    check_nonce(tst["nonce"], NONCE_BITS[writer], f"{field}.TSTInfo.nonce")
     need(not present(tst["tsa"]) or tst["tsa"].name == "directory_name", f"{field}.TSTInfo.tsa",
          "not a directory name")
     need(not present(tst["extensions"]), f"{field}.TSTInfo.extensions", "present, where a token has none")
@@ -304,16 +359,10 @@ def check_token(token_value, signature_value: bytes, out: str, work: str) -> str
     need(len(signed_data["signer_infos"]) == 1, f"{field}.SignedData.signerInfos",
          f"{len(signed_data['signer_infos'])} signers, where a token has one")
     signer_info = signed_data["signer_infos"][0]
-    path = chain(signed_data["certificates"], signer_info, f"{field}.SignedData.certificates", work)
+    # The authority sends its chain leaf first (OpenSSL's order), whole or not.
+    path, rooted = chain(signed_data["certificates"], signer_info, f"{field}.SignedData.certificates", "chain",
+                         whole=False)
     need(signer_info["version"].native == "v1", f"{field}.SignerInfo.version", "not v1")
-    signer_digest = one_digest(signer_info["digest_algorithm"], f"{field}.SignerInfo.digestAlgorithm",
-                               tuple(DIGESTS), (NULL, b""))
-    algorithm = signer_info["signature_algorithm"]
-    need(TOKEN_SIGNATURE_ALGORITHMS.get(algorithm["algorithm"].dotted) == algorithm["parameters"].dump(),
-         f"{field}.SignerInfo.signatureAlgorithm", f"{algorithm['algorithm'].dotted} with parameters "
-         f"{algorithm['parameters'].dump().hex() or 'absent'}, which no time-stamp authority's key signs with")
-    need(not present(signer_info["unsigned_attrs"]), f"{field}.SignerInfo.unsignedAttrs",
-         f"{attribute_names(signer_info['unsigned_attrs'])}, where a token has none")
     signed = attributes(signer_info["signed_attrs"], f"{field}.SignerInfo.signedAttrs")
     allowed = {"content_type", "message_digest", "signing_time", "signing_certificate", "signing_certificate_v2",
                "cms_algorithm_protection"}
@@ -321,20 +370,29 @@ def check_token(token_value, signature_value: bytes, out: str, work: str) -> str
          f"{', '.join(sorted(set(signed) - allowed))}, which a token does not carry")
     need(signed.get("content_type") is not None and signed["content_type"].native == "tst_info",
          f"{field}.SignerInfo.signedAttrs: contentType", "not TSTInfo")
-    need(signed.get("message_digest") is not None and
-         signed["message_digest"].native == signer_digest(tst_bytes).digest(),
+    need(signed.get("message_digest") is not None, f"{field}.SignerInfo.signedAttrs", "no messageDigest")
+    # The authority's digest, fixed by the signed messageDigest's length; each
+    # place that names it, in its one encoding.
+    digest = digest_of(signed["message_digest"].native, f"{field}.SignerInfo.signedAttrs: messageDigest")
+    need(len(signed_data["digest_algorithms"]) == 1, f"{field}.SignedData.digestAlgorithms",
+         f"{len(signed_data['digest_algorithms'])} algorithms, where a token has one")
+    one_digest(signed_data["digest_algorithms"][0], f"{field}.SignedData.digestAlgorithms", digest)
+    hash_function = one_digest(signer_info["digest_algorithm"], f"{field}.SignerInfo.digestAlgorithm", digest)
+    need(signed["message_digest"].native == hash_function(tst_bytes).digest(),
          f"{field}.SignerInfo.signedAttrs: messageDigest", "not the hash of the TSTInfo")
+    signature_algorithm(signer_info["signature_algorithm"], path[0].public_key, digest,
+                        f"{field}.SignerInfo.signatureAlgorithm")
+    need(not present(signer_info["unsigned_attrs"]), f"{field}.SignerInfo.unsignedAttrs",
+         f"{attribute_names(signer_info['unsigned_attrs'])}, where a token has none")
     names = [n for n in ("signing_certificate", "signing_certificate_v2") if n in signed]
     need(len(names) == 1, f"{field}.SignerInfo.signedAttrs", "not one ESS signing certificate")
-    ess = signed[names[0]]
-    certs = ess["certs"]
+    certs = signed[names[0]]["certs"]
     need(len(certs) >= 1, f"{field}.SignerInfo.signedAttrs: {names[0]}", "names no certificate")
     first = certs[0]
     hash_name = "sha1" if names[0] == "signing_certificate" else (first["hash_algorithm"]["algorithm"].native or "sha256")
     need(first["cert_hash"].native == hashlib.new(hash_name, path[0].dump()).digest(),
          f"{field}.SignerInfo.signedAttrs: {names[0]}", "does not name the authority's certificate")
-    write_chain(os.path.join(out, "authority-chain.pem"), path)
-    return tst["gen_time"].native.strftime("%Y-%m-%d %H:%M:%S UTC")
+    return Stamp(tst["gen_time"].native, path, rooted, path[0].public_key.algorithm)
 
 
 def present(value) -> bool:
@@ -352,70 +410,58 @@ def attribute_names(attributes) -> str:
     return ", ".join(named) or "an empty set"
 
 
-def write_chain(path: str, certificates):
-    with open(path, "wb") as file:
-        for certificate in certificates:
-            file.write(pem.armor("CERTIFICATE", certificate.dump()))
+@dataclasses.dataclass
+class Shape:
+    """A signature in the shape signing makes: which osslsigncode wrote it,
+    the signer's chain (leaf first, to its root), its time-stamp if any, and
+    what in it anyone could still change without a key."""
+    writer: str
+    chain: list
+    stamp: Stamp | None
+    malleable: list
+
+    @property
+    def signer(self) -> x509.Certificate:
+        return self.chain[0]
 
 
-def check(signature: bytes, image: Image, out: str):
-    with tempfile.TemporaryDirectory() as work:
-        check_in(signature, image, out, work)
-
-
-def check_in(signature: bytes, image: Image, out: str, work: str):
+def check(signature: bytes, image: Image) -> Shape:
+    """SIGNATURE, the one the copy IMAGE carries, held to the shape signing
+    makes; ShapeError, naming the first field that is not."""
     info = loaded(ContentInfoAsWritten, signature, "ContentInfo", whole=False)
     need(info["content_type"].native == "signed_data", "ContentInfo.contentType", "not signedData")
     signed_data = info["content"]
     need(signed_data["version"].native == "v1", "SignedData.version", f"{signed_data['version'].native}, not v1")
     need(len(signed_data["digest_algorithms"]) == 1, "SignedData.digestAlgorithms",
          f"{len(signed_data['digest_algorithms'])} algorithms, where signing writes one")
-    one_digest(signed_data["digest_algorithms"][0], "SignedData.digestAlgorithms")
-    content = check_content(signed_data, image.authenticode_hash())
+    one_digest(signed_data["digest_algorithms"][0], "SignedData.digestAlgorithms", "sha256")
+    content, writer = check_content(signed_data, image.authenticode_hash())
     need(not present(signed_data["crls"]), "SignedData.crls", "present, where signing writes none")
     need(len(signed_data["signer_infos"]) == 1, "SignedData.signerInfos",
          f"{len(signed_data['signer_infos'])} signers, where signing makes one")
     signer_info = signed_data["signer_infos"][0]
-    path = chain(signed_data["certificates"], signer_info, "SignedData.certificates", work)
+    path, _ = chain(signed_data["certificates"], signer_info, "SignedData.certificates", CHAIN_ORDER[writer],
+                    whole=True)
     need(signer_info["version"].native == "v1", "SignerInfo.version", "not v1")
-    one_digest(signer_info["digest_algorithm"], "SignerInfo.digestAlgorithm")
+    one_digest(signer_info["digest_algorithm"], "SignerInfo.digestAlgorithm", "sha256")
     check_signed_attributes(signer_info, content)
-    key = path[0].public_key.algorithm
-    need(key in SIGNATURE_ALGORITHMS, "SignerInfo.signatureAlgorithm", f"a {key} key, which signing does not use")
-    oid, parameters = SIGNATURE_ALGORITHMS[key]
-    algorithm = signer_info["signature_algorithm"]
-    need(algorithm["algorithm"].dotted == oid and algorithm["parameters"].dump() == parameters,
-         "SignerInfo.signatureAlgorithm", f"{algorithm['algorithm'].dotted} with parameters "
-         f"{algorithm['parameters'].dump().hex() or 'absent'}, where signing writes {oid} for a {key} key")
-    stamped = None
+    signature_algorithm(signer_info["signature_algorithm"], path[0].public_key, "sha256",
+                        "SignerInfo.signatureAlgorithm")
+    stamp = None
     if present(signer_info["unsigned_attrs"]):
         unsigned = signer_info["unsigned_attrs"]
         need([a["type"].dotted for a in unsigned] == [SPC_RFC3161_TIME_STAMP], "SignerInfo.unsignedAttrs",
              f"{attribute_names(unsigned)}, where signing adds one RFC 3161 time-stamp at most")
         need(len(unsigned[0]["values"]) == 1, "SignerInfo.unsignedAttrs: the time-stamp",
              f"{len(unsigned[0]['values'])} values, where it has one token")
-        stamped = check_token(unsigned[0]["values"][0], signer_info["signature"].native, out, work)
-    write_chain(os.path.join(out, "signer-chain.pem"), path)
-    print(f"signer {fingerprint(path[0])} {subject_of(path[0])}")
-    if stamped:
-        print(f"time-stamp {stamped}")
-
-
-def main(argv):
-    if len(argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    with open(argv[1], "rb") as file:
-        signature = file.read()
-    with open(argv[2], "rb") as file:
-        image = Image(file.read())
-    try:
-        check(signature, image, argv[3])
-    except ShapeError as error:
-        print(error)
-        return 1
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+        stamp = check_token(unsigned[0]["values"][0], signer_info["signature"].native, writer)
+    malleable = []
+    if path[0].public_key.algorithm == "ec":
+        malleable.append("its ECDSA signature's s, which anyone may turn into n - s")
+    if stamp:
+        malleable.append("its time-stamp, which anyone may have made again for the same signature")
+        if stamp.key == "ec":
+            malleable.append("its time-stamp's ECDSA signature's s, which anyone may turn into n - s")
+        if not stamp.rooted:
+            malleable.append("its time-stamp's chain, which stops short of its root, so a copy may carry less of it")
+    return Shape(writer, path, stamp, malleable)

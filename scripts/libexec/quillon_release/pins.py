@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """The certificates allowed to sign releases, by their SHA-256 fingerprints
 (releases/signer.sha256). A line is one of:
   - empty, or only spaces and tabs;
@@ -9,12 +8,8 @@
 Lines end with LF or CRLF, the last one with or without. Any other line
 is an error that names the file and the line: a pin is never dropped, so a
 file that cannot be read never reads as "no signer is pinned".
-
-  signer_pins.py FILE   prints each fingerprint in lower-case hex, a line
-                        each; exits 2 naming the first line it cannot read
 """
 import re
-import sys
 
 _FINGERPRINT = re.compile(r"(?:sha256 fingerprint=)?((?:[0-9a-f]{2}:){31}[0-9a-f]{2}|[0-9a-f]{64})",
                           re.IGNORECASE)
@@ -54,24 +49,16 @@ def pins(text: str, name: str) -> list:
     return found
 
 
-def main(argv):
-    if len(argv) != 2:
-        print("usage: signer_pins.py FILE", file=sys.stderr)
-        return 2
+def read(path: str) -> list:
+    """The fingerprints the file PATH holds; PinError naming the file, and
+    the line, where any of it cannot be read."""
     try:
-        with open(argv[1], "rb") as file:
+        with open(path, "rb") as file:
             data = file.read()
+    except OSError as error:
+        raise PinError(f"{path}: {error.strerror}") from None
+    try:
         text = data.decode("ascii")
-        for pin in pins(text, argv[1]):
-            print(pin)
     except UnicodeDecodeError as error:
-        print(f"{argv[1]}: not plain ASCII (byte {error.start})", file=sys.stderr)
-        return 2
-    except (OSError, PinError) as error:
-        print(error, file=sys.stderr)
-        return 2
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+        raise PinError(f"{path}: not plain ASCII (byte {error.start})") from None
+    return pins(text, path)

@@ -1,0 +1,107 @@
+"""Building this checkout, here (scripts/build) or in a bare Debian of
+another release (scripts/bare-debian --build, which keeps the program and
+its record in out/rebuilt/CODENAME/PRESET/); which commit it is, and
+whether its tree has changes not committed."""
+import os
+import signal
+import subprocess
+import time
+
+from quillon_release.records import Record
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+CODENAMES = {"12": "bookworm", "bookworm": "bookworm", "13": "trixie", "trixie": "trixie"}
+
+
+class BuildFailed(Exception):
+    pass
+
+
+def this_debian() -> str:
+    fields = {}
+    with open("/etc/os-release") as file:
+        for line in file:
+            key, _, value = line.strip().partition("=")
+            fields[key] = value.strip('"')
+    return fields.get("VERSION_ID", "")
+
+
+def codename_of(release: str) -> str | None:
+    """The code name of a Debian release the project builds on, by its number
+    or its code name; None for any other."""
+    return CODENAMES.get(release)
+
+
+def git(*arguments) -> subprocess.CompletedProcess:
+    return subprocess.run(["git", "-c", f"safe.directory={REPO}", "-C", REPO, *arguments], capture_output=True,
+                          text=True, timeout=60)
+
+
+def commit() -> str:
+    """This checkout's commit; "unknown" outside git."""
+    done = git("rev-parse", "HEAD")
+    return done.stdout.strip() if done.returncode == 0 else "unknown"
+
+
+def has_changes() -> bool:
+    """Whether the working tree differs from its commit (git's own answer;
+    where git cannot say, it is taken to)."""
+    return git("diff", "--quiet", "HEAD", "--").returncode != 0
+
+
+def build_here(preset: str) -> str:
+    """Builds PRESET here as scripts/build does; the program's path.
+    BuildFailed with the log's end."""
+    done = subprocess.run([os.path.join(REPO, "scripts", "build"), preset], capture_output=True, text=True,
+                          timeout=3600)
+    if done.returncode != 0:
+        raise BuildFailed("\n".join((done.stdout + done.stderr).splitlines()[-5:]))
+    return os.path.join(REPO, "out", preset, "Quillon.exe")
+
+
+def rebuilt_folder(release: str, preset: str) -> str:
+    return os.path.join(REPO, "out", "rebuilt", codename_of(release), preset)
+
+
+def rebuild_is_current(release: str, preset: str) -> bool:
+    """Whether out/rebuilt holds a rebuild of this very commit, the tree
+    without changes."""
+    folder = rebuilt_folder(release, preset)
+    try:
+        record = Record(os.path.join(folder, "Quillon.buildinfo"))
+    except (OSError, ValueError):
+        return False
+    return os.path.isfile(os.path.join(folder, "Quillon.exe")) and not has_changes() and record.commit == commit()
+
+
+def rebuild_in_debian(release: str, preset: str, log: str, say) -> None:
+    """Rebuilds PRESET in a bare Debian RELEASE, its whole log in LOG,
+    saying each step as it starts with the seconds since the rebuild began.
+    The rebuild ends, and cleans up as bare-debian does, if this ends: by an
+    exception here, or killed outright (its parent-death signal).
+    BuildFailed with the log's end."""
+    command = os.environ.get("QUILLON_BARE_DEBIAN") or os.path.join(REPO, "scripts", "bare-debian")
+    started, shown = time.monotonic(), 0
+    with open(log, "w") as out:
+        process = subprocess.Popen(["setpriv", "--pdeathsig", "TERM", "--", command, release, "--build", preset],
+                                   stdout=out, stderr=subprocess.STDOUT)
+    try:
+        while True:
+            ended = process.poll() is not None
+            with open(log, errors="replace") as file:
+                steps = [line[3:].rstrip("\n") for line in file if line.startswith("== ")]
+            for step in steps[shown:]:
+                say(f"rebuild: {time.monotonic() - started:5.0f} s  {step}")
+            shown = len(steps)
+            if ended:
+                break
+            time.sleep(1)
+    finally:
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            process.wait()
+    say(f"rebuild: {time.monotonic() - started:5.0f} s  ended with status {process.returncode}")
+    if process.returncode != 0:
+        with open(log, errors="replace") as file:
+            lines = [line.rstrip("\n") for line in file if not line.startswith("== ")]
+        raise BuildFailed("\n".join(lines[-5:]))

@@ -1,0 +1,309 @@
+"""Whether any certificate of a signature's chains is revoked, judged here
+the same whatever osslsigncode is installed.
+
+Each chain is the one the verifier builds: the certificates the copy
+embeds, leaf first, carried on to a root through those the roots' files
+give (their intermediates too). Every certificate on it but a root given
+is judged against a complete revocation list of its issuer: one given with
+--crl, or else the one its CRL distribution point names, fetched over HTTP,
+every fetch of a check within one wall-clock deadline. A list counts only
+where its issuer's key signed it, it is in force (issued, and not past its
+next update), and it is complete for that certificate: not a delta, no
+critical extension this reader does not know, not scoped to other
+certificates, other reasons or another distribution point, not indirect.
+
+A chain is judged at a time: a time-stamped signature's at the time-stamp's
+time (revoked at or before it is revoked; after it, the revocation is named
+and the signature stands), any other now. Read with Debian's
+python3-asn1crypto.
+"""
+import dataclasses
+import datetime
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import urllib.request
+
+from asn1crypto import crl, pem, x509
+
+from quillon_release.shape import issued, names_itself, subject_of
+
+REASONS = {
+    "unspecified": "unspecified", "key_compromise": "key compromise", "ca_compromise": "CA compromise",
+    "affiliation_changed": "affiliation changed", "superseded": "superseded",
+    "cessation_of_operation": "cessation of operation", "certificate_hold": "certificate hold",
+    "remove_from_crl": "removed from the list", "privilege_withdrawn": "privilege withdrawn",
+    "aa_compromise": "attribute authority compromise",
+}
+LARGEST_LIST = 16 * 1024 * 1024
+# The extensions a list, and an entry of it, may carry: any other that is
+# critical makes the list one this reader cannot take as complete.
+LIST_EXTENSIONS = {"authority_key_identifier", "issuer_alt_name", "crl_number", "issuing_distribution_point",
+                   "freshest_crl", "authority_information_access"}
+ENTRY_EXTENSIONS = {"crl_reason", "invalidity_date"}
+
+
+@dataclasses.dataclass
+class Judgement:
+    kind: str  # "checked", "revoked" or "unchecked"
+    line: str
+
+
+@dataclasses.dataclass
+class Chain:
+    """A chain to judge: its certificates as embedded, leaf first; the files
+    of the roots (and intermediates) it is to chain to; and the time to
+    judge it at (None: now)."""
+    certificates: list
+    roots_files: list
+    at: datetime.datetime | None = None
+
+
+def read_all(path: str, kind: str):
+    """The DER of each KIND (CERTIFICATE, X509 CRL) in a PEM file, or the
+    whole of a DER file."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if pem.detect(data):
+        return [der for name, _, der in pem.unarmor(data, multiple=True) if name == kind]
+    return [data]
+
+
+def _out_of_time(signum, frame):
+    raise TimeoutError("the bound on fetching the lists passed while it was fetched")
+
+
+def fetch(url: str, ends: float) -> bytes:
+    """The list at URL, fetched before ENDS (time.monotonic()), the one
+    deadline every fetch of a check shares, however slowly a server sends:
+    a socket's timeout bounds each read alone, so a timer interrupts
+    whatever read would run past it (TimeoutError)."""
+    if not url.startswith(("http://", "https://")):
+        raise ValueError("not fetched: only HTTP lists are")
+    remaining = ends - time.monotonic()
+    if remaining <= 0:
+        raise TimeoutError("the bound on fetching the lists had passed")
+    previous = signal.signal(signal.SIGALRM, _out_of_time)
+    signal.setitimer(signal.ITIMER_REAL, remaining)
+    try:
+        with urllib.request.urlopen(url, timeout=remaining) as answer:
+            body = answer.read(LARGEST_LIST + 1)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    if len(body) > LARGEST_LIST:
+        raise ValueError("larger than any revocation list")
+    return body
+
+
+def signed_by(der: bytes, issuer: x509.Certificate) -> bool:
+    with tempfile.TemporaryDirectory() as work:
+        list_path, issuer_path = os.path.join(work, "list.der"), os.path.join(work, "issuer.pem")
+        with open(list_path, "wb") as file:
+            file.write(der)
+        with open(issuer_path, "wb") as file:
+            file.write(pem.armor("CERTIFICATE", issuer.dump()))
+        done = subprocess.run(["openssl", "crl", "-inform", "DER", "-in", list_path, "-noout", "-verify",
+                               "-no-CApath", "-no-CAstore", "-CAfile", issuer_path],
+                              capture_output=True, text=True, timeout=30)
+    return done.returncode == 0 and "verify OK" in done.stdout + done.stderr
+
+
+def verifier_chain(embedded: list, given: list) -> list:
+    """EMBEDDED (leaf first) carried on, above its last certificate, through
+    the certificates GIVEN, each found by its subject's DER and proven by its
+    signature, until a root."""
+    path = list(embedded)
+    while not names_itself(path[-1]):
+        seen = {c.dump() for c in path}
+        above = [c for c in given if c.dump() not in seen and c.subject.dump() == path[-1].issuer.dump()
+                 and issued(path[-1], c)]
+        if not above:
+            break
+        path.append(above[0])
+    return path
+
+
+def distribution_points(certificate: x509.Certificate) -> list:
+    """The URLs of the lists a certificate names."""
+    points = certificate.crl_distribution_points_value
+    return [u for point in (points.native if points else []) for u in (point["distribution_point"] or [])
+            if isinstance(u, str)]
+
+
+def is_ca(certificate: x509.Certificate) -> bool:
+    constraints = certificate.basic_constraints_value
+    return bool(constraints and constraints["ca"].native)
+
+
+def incomplete(revocations: crl.CertificateList, certificate: x509.Certificate, now) -> str | None:
+    """Why REVOCATIONS is not a complete list in force for CERTIFICATE; None
+    where it is."""
+    tbs = revocations["tbs_cert_list"]
+    this_update, next_update = tbs["this_update"].native, tbs["next_update"].native
+    if this_update > now:
+        return f"issued in the future ({this_update:%Y-%m-%d %H:%M:%S UTC})"
+    if next_update is None or next_update < now:
+        return f"out of date (next update {next_update})"
+    if revocations.delta_crl_indicator_value is not None:
+        return "a delta list, which holds only the changes since a complete one"
+    unknown = sorted(set(revocations.critical_extensions) - LIST_EXTENSIONS)
+    if unknown:
+        return f"it has a critical extension this check does not know ({', '.join(map(str, unknown))})"
+    scope = revocations.issuing_distribution_point_value
+    if scope is not None:
+        if scope["only_contains_ca_certs"].native and not is_ca(certificate):
+            return "it lists CA certificates only"
+        if scope["only_contains_user_certs"].native and is_ca(certificate):
+            return "it lists end-entity certificates only"
+        if scope["only_contains_attribute_certs"].native:
+            return "it lists attribute certificates only"
+        if scope["only_some_reasons"].native is not None:
+            return "it lists some reasons only"
+        if scope["indirect_crl"].native:
+            return "an indirect list"
+        named = scope["distribution_point"].native
+        if named is not None:
+            urls = named if isinstance(named, list) else []
+            if not set(u for u in urls if isinstance(u, str)) & set(distribution_points(certificate)):
+                return "it is the list of another distribution point"
+    for entry in tbs["revoked_certificates"]:
+        unknown = sorted(set(entry.critical_extensions) - ENTRY_EXTENSIONS)
+        if unknown or entry.certificate_issuer_value is not None:
+            return "an entry of it has an extension this check does not know, or names another issuer"
+    return None
+
+
+class Checker:
+    def __init__(self, roots: list, given: list, ends: float, fetched: dict | None = None):
+        self.root_ders = {root.dump() for root in roots}
+        self.given = given
+        self.ends = ends
+        self.fetched = {} if fetched is None else fetched
+
+    def lists_for(self, certificate):
+        """(where, DER) of the lists to judge it by, or a reason there are none."""
+        given = [(f"given {path}", der) for path, der in self.given
+                 if crl.CertificateList.load(der)["tbs_cert_list"]["issuer"].dump() == certificate.issuer.dump()]
+        if given:
+            return given, None
+        urls = distribution_points(certificate)
+        if not urls:
+            return [], None
+        failures = []
+        for url in urls:
+            if url not in self.fetched:
+                try:
+                    self.fetched[url] = fetch(url, self.ends)
+                # Whatever a server answers (a status line that is not
+                # HTTP's, say) leaves the list unfetched, named.
+                except Exception as error:  # noqa: BLE001
+                    failures.append(f"{url}: {getattr(error, 'reason', error)}")
+                    continue
+            return [(url, self.fetched[url])], None
+        return [], "its list could not be fetched: " + "; ".join(failures)
+
+    def judge(self, certificate, issuer, at) -> Judgement | None:
+        """CERTIFICATE, issued by ISSUER (None where the chain ends below a
+        root), at AT (None: now)."""
+        name = subject_of(certificate)
+        if certificate.dump() in self.root_ders and names_itself(certificate):
+            return None
+        if issuer is None:
+            return Judgement("unchecked", f"unchecked {name}: its chain ends before a root given, so no list of its "
+                                          "issuer can be proven")
+        lists, failure = self.lists_for(certificate)
+        if failure:
+            return Judgement("unchecked", f"unchecked {name}: {failure}")
+        if not lists:
+            return Judgement("unchecked", f"unchecked {name}: it names no revocation list, and none was given for "
+                                          "its issuer")
+        now = datetime.datetime.now(datetime.timezone.utc)
+        reasons = []
+        for where, der in lists:
+            try:
+                revocations = crl.CertificateList.load(der, strict=True)
+                revocations.native
+            # Any parse error, a list nested too deep for the reader
+            # (RecursionError) among them.
+            except Exception:  # noqa: BLE001
+                reasons.append(f"{where} is no revocation list")
+                continue
+            if revocations["tbs_cert_list"]["issuer"].dump() != certificate.issuer.dump() or \
+                    not signed_by(der, issuer):
+                reasons.append(f"{where} is not signed by its issuer")
+                continue
+            why = incomplete(revocations, certificate, now)
+            if why:
+                reasons.append(f"{where} is not a complete list in force: {why}")
+                continue
+            return self.verdict(certificate, revocations, where, at)
+        return Judgement("unchecked", f"unchecked {name}: {'; '.join(reasons)}")
+
+    @staticmethod
+    def verdict(certificate, revocations, where, at) -> Judgement:
+        name = subject_of(certificate)
+        for entry in revocations["tbs_cert_list"]["revoked_certificates"]:
+            if entry["user_certificate"].native != certificate.serial_number:
+                continue
+            reason = entry.crl_reason_value.native if entry.crl_reason_value else "unspecified"
+            since = entry["revocation_date"].native
+            said = f"{REASONS.get(reason, reason)}, since {since:%Y-%m-%d %H:%M:%S UTC}"
+            if at is not None and since > at:
+                return Judgement("checked", f"checked {name}: revoked after its time-stamp ({said}), so the "
+                                            f"signature made before it stands ({where})")
+            return Judgement("revoked", f"revoked {name} (serial {certificate.serial_number:X}): {said}")
+        return Judgement("checked", f"checked {name}: not revoked ({where})")
+
+
+def read_certificates(path: str) -> list:
+    """The certificates of a file given; ValueError naming it for anything
+    else in it."""
+    found = []
+    for der in read_all(path, "CERTIFICATE"):
+        try:
+            found.append(x509.Certificate.load(der, strict=True))
+            found[-1].native
+        except Exception as error:  # noqa: BLE001
+            raise ValueError(f"{path} holds something that is no certificate") from error
+    if not found:
+        raise ValueError(f"{path} holds no certificate")
+    return found
+
+
+def read_lists(paths: list) -> list:
+    """(path, DER) of each revocation list of the files given; ValueError
+    naming the file for anything else."""
+    found = []
+    for path in paths:
+        for der in read_all(path, "X509 CRL"):
+            try:
+                crl.CertificateList.load(der, strict=True).native
+            # Any parse error, a list nested too deep for the reader
+            # (RecursionError) among them.
+            except Exception as error:  # noqa: BLE001
+                raise ValueError(f"{path} is no revocation list") from error
+            found.append((path, der))
+    return found
+
+
+def judge(chains: list, list_files: list, seconds: float) -> list:
+    """The judgements of every certificate of CHAINS but a root given, each
+    chain carried on to a root through the certificates of its roots' files,
+    by the lists in LIST_FILES or fetched, all within SECONDS. ValueError
+    for a file given that is not what it should be."""
+    given_lists = read_lists(list_files)
+    ends = time.monotonic() + seconds
+    judgements = []
+    for each in chains:
+        roots = [c for path in each.roots_files for c in read_certificates(path)]
+        checker = Checker(roots, given_lists, ends)
+        path = verifier_chain(each.certificates, roots)
+        for at, certificate in enumerate(path):
+            above = path[at + 1] if at + 1 < len(path) else (certificate if names_itself(certificate) else None)
+            judgement = checker.judge(certificate, above, each.at)
+            if judgement:
+                judgements.append(judgement)
+    return judgements
