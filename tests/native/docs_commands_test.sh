@@ -56,8 +56,10 @@ for stale in scripts/no-such-command QUILLON_NO_SUCH_SETTING "scripts/verify-rel
   grep -qF -- "$stale" "$output" || fail "a doc naming $stale passed: $(cat "$output")"
 done
 # The README shows the maker's certificate as releases/signer.sha256 has it.
-source "$repo/scripts/lib/signatures.sh"
-published=$(published_signers)
+published=$(PYTHONPATH=$repo/scripts/libexec /usr/bin/python3 -B -c '
+import sys
+from quillon_release import pins
+print(" ".join(pins.read(sys.argv[1])))' "$repo/releases/signer.sha256")
 if [ -z "$published" ]; then
   grep -q '(`releases/signer.sha256`): none published yet' README.md ||
     fail "the README does not say that no signer's certificate is published"

@@ -4,9 +4,10 @@
 #   - a CA for code signing (ca.pem) and one for time-stamps (tsa-ca.pem),
 #     each with its revocation list served there, named by every
 #     certificate it issues;
-#   - the maker's code-signing certificate (good for two days), with its
-#     key twice: on a SoftHSM token of that folder's own (the way a maker
-#     holds it, reached through PKCS#11), and in a PKCS#12 file;
+#   - the maker's code-signing certificate (good for two days; signer.pem,
+#     and its chain to the root in signer-chain.pem), with its key twice:
+#     on a SoftHSM token of that folder's own (the way a maker holds it,
+#     reached through PKCS#11), and in a PKCS#12 file;
 #   - a second certificate of the same CA (another trusted signer), and a
 #     third that the CA has revoked for key compromise, each in a PKCS#12
 #     file with the same password;
@@ -20,7 +21,7 @@
 fixture=$1
 rm -rf "$fixture"
 mkdir -p "$fixture/tokens" "$fixture/pki"
-ca=$fixture/ca.pem tsa_ca=$fixture/tsa-ca.pem certs=$fixture/signer.pem pin_file=$fixture/pin
+ca=$fixture/ca.pem tsa_ca=$fixture/tsa-ca.pem certs=$fixture/signer-chain.pem pin_file=$fixture/pin
 p12=$fixture/signer.p12 other_p12=$fixture/other.p12 revoked_p12=$fixture/revoked.p12
 tsa_config=$fixture/tsa.cnf
 module=$(dpkg -L libsofthsm2 2>/dev/null | grep -m1 '/libsofthsm2\.so$' || true)
@@ -90,7 +91,9 @@ publish_crl ca
 # The time-stamp authority: its certificate may sign time-stamps only.
 issue tsa-ca tsa "/CN=Quillon Test Time-Stamps" critical,timeStamping 10
 for name in signer other revoked; do bundle "$name"; done
-signer_sha256=$(sha256_of "$certs") other_sha256=$(sha256_of "$fixture/other.pem")
+# The chain signing embeds: the maker's certificate first, its root last.
+cat "$fixture/signer.pem" "$ca" >"$certs"
+signer_sha256=$(sha256_of "$fixture/signer.pem") other_sha256=$(sha256_of "$fixture/other.pem")
 
 echo 01 >"$fixture/tsa.serial"
 cat >"$tsa_config" <<CONFIG

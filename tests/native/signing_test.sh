@@ -38,6 +38,29 @@ grep -q '^signed: *out/signed/win32/Quillon.exe, sha256 [0-9a-f]\{64\}$' "$work/
   fail "no signed hash printed: $(cat "$work/sign.out")"
 [ "$(sha256sum "$repo/out/win32/Quillon.exe" "$repo/out/win64/Quillon.exe")" = "$before" ] ||
   fail "an unsigned file changed"
+# Beside each signed file, its signature as a maker publishes it: that build
+# with that signature attached is the signed file, byte for byte.
+for build in win32 win64; do
+  PYTHONPATH=$repo/scripts/libexec /usr/bin/python3 -B - "$repo/out/$build/Quillon.exe" \
+    "$repo/out/signed/$build/Quillon.p7s" "$repo/out/signed/$build/Quillon.exe" <<'PY' ||
+import sys
+from quillon_release import envelope, published
+build, signature, signed = (open(path, "rb").read() for path in sys.argv[1:])
+sys.exit(envelope.attach(build, published.read_signature(sys.argv[2])) != signed)
+PY
+    fail "$build: out/signed/$build/Quillon.p7s and the build do not make the signed file"
+done
+# A chain without its root is not what verify-release accepts: refused, and
+# nothing is left in out/signed/.
+QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --certs "$work/fixture/signer.pem" --pkcs11-module "$module" \
+  --key "$key_uri" --ca "$ca" >"$work/rootless.out" 2>&1 && fail "a chain without its root was signed with"
+grep -q "SignedData.certificates: it stops at /CN=Quillon Test Signer/O=Mirolet, short of its root" \
+  "$work/rootless.out" || fail "a chain without its root: $(cat "$work/rootless.out")"
+[ ! -e "$repo/out/signed" ] || fail "a refused signing left out/signed/"
+# Signed again, as the tests after this one find it.
+PATH=$work/bin:$PATH QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --certs "$certs" \
+  --pkcs11-module "$module" --key "$key_uri" --ca "$ca" --twin >"$work/sign.out" 2>&1 3<&- ||
+  fail "scripts/sign (PKCS#11) again exited $?: $(cat "$work/sign.out")"
 
 for build in win32 win64; do
   signed=$repo/out/signed/$build/Quillon.exe
@@ -48,7 +71,11 @@ QUILLON_IMAGE_RELEASE=$repo/out/signed/win32/Quillon.exe QUILLON_IMAGE_TWIN=$rep
 
 # One byte changed in each part the signature covers: every one must fail.
 signed=$repo/out/signed/win32/Quillon.exe
-IFS=+ read -r table_offset table_size < <(envelope info "$signed" | sed 's/.*certificates=//')
+read -r table_offset table_size < <(PYTHONPATH=$repo/scripts/libexec /usr/bin/python3 -B -c '
+import sys
+from quillon_release.envelope import Image
+image = Image(open(sys.argv[1], "rb").read())
+print(image.cert_offset, image.cert_size)' "$signed")
 size=$(stat -c %s "$signed")
 for place in "headers $((0x40))" "code $((0x600))" "last byte before the signature $((table_offset - 1))" \
   "the signature $((table_offset + table_size / 2))"; do

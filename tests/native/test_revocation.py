@@ -1,8 +1,10 @@
-"""revocation.py fails closed. Fetching the lists keeps one wall-clock
+"""Revocation fails closed. Fetching the lists keeps one wall-clock
 deadline, whatever a server does: a socket's timeout bounds each read
 alone, so a server that sends a byte now and then could hold a check for as
-long as it liked. Any error ends with 4, never with 1, which says
-"revoked"."""
+long as it liked. Only a complete list in force, signed by the issuer,
+decides; the chain judged is the one the check builds, through the
+intermediates given; a stamped signature is judged at its time-stamp's
+time. A file given that is no list is refused, never read as "revoked"."""
 import datetime
 import http.server
 import pathlib
@@ -12,11 +14,11 @@ import threading
 import time
 
 import pytest
-from asn1crypto import core, crl, x509
+from asn1crypto import core, crl, pem, x509
 
 LIBEXEC = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "libexec"
 sys.path.insert(0, str(LIBEXEC))
-import revocation  # noqa: E402
+from quillon_release import revocation  # noqa: E402
 
 LIST = b"0" * 40
 
@@ -110,24 +112,20 @@ def list_issued_by_a_deep_name(depth: int) -> bytes:
     ("nested 3,000 deep", list_issued_by_a_deep_name(3000)),
     ("not DER at all", b"not a list"),
 ], ids=lambda value: value if isinstance(value, str) else "")
-def test_any_error_ends_with_4(tmp_path, what, data):
-    certificate = tmp_path / "certificate.pem"
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                    "-keyout", str(tmp_path / "key.pem"), "-out", str(certificate), "-subj", "/CN=Test",
-                    "-days", "1"], check=True, capture_output=True, timeout=60)
+def test_a_given_file_that_is_no_list_is_refused(tmp_path, what, data):
     (tmp_path / "given.crl").write_bytes(data)
-    run = subprocess.run(["/usr/bin/python3", "-B", str(LIBEXEC / "revocation.py"), "--roots", str(certificate),
-                          "--seconds", "5", "--crl", str(tmp_path / "given.crl"), str(certificate)],
-                         capture_output=True, text=True, timeout=120)
-    assert run.returncode == 4, (what, run.returncode, run.stderr[-300:])
-    assert "revoked" not in run.stdout and "given.crl is no revocation list" in run.stderr, (what, run.stderr[-300:])
+    with pytest.raises(ValueError, match="given.crl is no revocation list"):
+        revocation.read_lists([str(tmp_path / "given.crl")])
 
 
-def openssl(*arguments):
-    subprocess.run(["openssl", *arguments], check=True, capture_output=True, timeout=60)
+def openssl(*arguments, data=None):
+    return subprocess.run(["openssl", *arguments], check=True, capture_output=True, timeout=60, input=data).stdout
 
 
-def certificate(folder, name, subject, issuer=None, extensions=""):
+URL = "http://127.0.0.1:9/leaf.crl"
+
+
+def certificate(folder, name, subject, issuer=None, extensions="basicConstraints=CA:FALSE\n"):
     """A certificate of its own EC key, SUBJECT, issued by ISSUER (a name
     made before) or by itself; EXTENSIONS in openssl's form."""
     key, request, made = (folder / f"{name}.{ending}" for ending in ("key", "csr", "pem"))
@@ -135,30 +133,150 @@ def certificate(folder, name, subject, issuer=None, extensions=""):
             "-out", str(request), "-subj", subject)
     signer = ["-signkey", str(key)] if issuer is None else \
         ["-CA", str(folder / f"{issuer}.pem"), "-CAkey", str(folder / f"{issuer}.key"), "-set_serial", "7"]
-    (folder / f"{name}.ext").write_text(extensions or "basicConstraints=CA:FALSE\n")
+    (folder / f"{name}.ext").write_text(extensions)
     openssl("x509", "-req", "-in", str(request), "-days", "2", "-out", str(made), "-extfile", str(folder / f"{name}.ext"),
             *signer)
-    return made
+    return x509.Certificate.load(pem.unarmor(made.read_bytes())[2])
 
 
-# the chain given, below the root | exit | a line it must print
-@pytest.mark.parametrize("what, chain, status, line", [
-    ("a leaf that names no list", ["leaf"], 3,
-     "unchecked /CN=Leaf: it names no revocation list, and none was given for its issuer"),
-    ("the root alone", ["root"], 0, None),
-    ("a certificate named as the root is, but of another key", ["impostor"], 3, "unchecked /CN=Root: "),
+CA = "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
+
+
+@pytest.fixture(scope="module")
+def pki(tmp_path_factory):
+    """A root, an intermediate it issued, and a leaf the intermediate issued
+    that names a list; a certificate named as the root is, of another key."""
+    folder = tmp_path_factory.mktemp("pki")
+    made = {
+        "root": certificate(folder, "root", "/CN=Root", extensions=CA),
+        "intermediate": certificate(folder, "intermediate", "/CN=Intermediate", "root", CA),
+        "leaf": certificate(folder, "leaf", "/CN=Leaf", "intermediate",
+                            f"basicConstraints=CA:FALSE\ncrlDistributionPoints=URI:{URL}\n"),
+        "bare": certificate(folder, "bare", "/CN=Bare", "intermediate"),
+        "impostor": certificate(folder, "impostor", "/CN=Root", extensions=CA),
+    }
+    return folder, made
+
+
+NOW = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+DAY = datetime.timedelta(days=1)
+
+
+def signed_list(folder, issuer, revoked=(), this_update=NOW - DAY, next_update=NOW + DAY, extensions=(),
+                signer=None):
+    """A revocation list ISSUER's key signs (SIGNER's, where given): REVOKED
+    as (serial, when, reason), EXTENSIONS as (name, value, critical)."""
+    entries = [{"user_certificate": serial, "revocation_date": x509.Time(name="utc_time", value=when),
+                "crl_entry_extensions": [{"extn_id": "crl_reason", "critical": False, "extn_value": reason}]}
+               for serial, when, reason in revoked]
+    algorithm = {"algorithm": "sha256_ecdsa"}
+    tbs = crl.TbsCertList({
+        "version": "v2", "signature": algorithm, "issuer": issuer.subject,
+        "this_update": x509.Time(name="utc_time", value=this_update),
+        "next_update": x509.Time(name="utc_time", value=next_update),
+        "revoked_certificates": entries or None,
+        "crl_extensions": [{"extn_id": name, "critical": critical, "extn_value": value}
+                           for name, value, critical in extensions] or None,
+    })
+    key = folder / f"{signer or issuer.subject.native['common_name'].lower()}.key"
+    signature = openssl("dgst", "-sha256", "-sign", str(key), data=tbs.dump())
+    return crl.CertificateList({"tbs_cert_list": tbs, "signature_algorithm": algorithm,
+                                "signature": signature}).dump()
+
+
+def judged(folder, made, chain, lists, at=None, roots=("root", "intermediate")):
+    """The judgements of CHAIN (names) with the roots' file holding ROOTS and
+    the lists given, at AT."""
+    roots_file = folder / "roots.pem"
+    roots_file.write_bytes(b"".join(pem.armor("CERTIFICATE", made[name].dump()) for name in roots))
+    paths = []
+    for at_index, data in enumerate(lists):
+        path = folder / f"given-{at_index}.crl"
+        path.write_bytes(data)
+        paths.append(str(path))
+    chain = revocation.Chain([made[name] for name in chain], [str(roots_file)], at)
+    return revocation.judge([chain], paths, 5)
+
+
+LEAF_REVOKED = ((7, NOW - 2 * DAY, "superseded"),)
+# the list of the leaf's issuer | the kind the leaf is judged | words of its line
+LEAF_CASES = [
+    ("a complete list that does not name it", {}, "checked", "checked /CN=Leaf: not revoked (given "),
+    ("a complete list that names it", {"revoked": LEAF_REVOKED}, "revoked", "revoked /CN=Leaf (serial 7): superseded"),
+    ("a delta list naming it", {"revoked": LEAF_REVOKED, "extensions": [("delta_crl_indicator", 1, True)]},
+     "unchecked", "a delta list"),
+    ("a list with an unknown critical extension", {"extensions": [("1.3.6.1.4.1.99999.7", core.ParsableOctetString(core.Null().dump()), True)]},
+     "unchecked", "a critical extension this check does not know"),
+    ("a list of CA certificates only",
+     {"extensions": [("issuing_distribution_point", {"only_contains_ca_certs": True}, True)]},
+     "unchecked", "it lists CA certificates only"),
+    ("a list of some reasons only",
+     {"extensions": [("issuing_distribution_point", {"only_some_reasons": {"key_compromise"}}, True)]},
+     "unchecked", "it lists some reasons only"),
+    ("a list of another distribution point",
+     {"extensions": [("issuing_distribution_point",
+                      {"distribution_point": {"full_name": [x509.GeneralName(name="uniform_resource_identifier", value="http://x/other.crl")]}},
+                      True)]},
+     "unchecked", "the list of another distribution point"),
+    ("a list of its own distribution point",
+     {"extensions": [("issuing_distribution_point",
+                      {"distribution_point": {"full_name": [x509.GeneralName(name="uniform_resource_identifier", value=URL)]}}, True)]},
+     "checked", "not revoked"),
+    ("a list issued in the future", {"this_update": NOW + DAY / 2}, "unchecked", "issued in the future"),
+    ("a list past its next update", {"next_update": NOW - DAY / 2}, "unchecked", "out of date"),
+    ("a list signed by another key", {"revoked": LEAF_REVOKED, "signer": "leaf"}, "unchecked",
+     "is not signed by its issuer"),
+]
+
+
+@pytest.mark.parametrize("what, fields, kind, words", LEAF_CASES, ids=[case[0] for case in LEAF_CASES])
+def test_only_a_complete_list_in_force_decides(pki, what, fields, kind, words):
+    folder, made = pki
+    lists = [signed_list(folder, made["intermediate"], **fields), signed_list(folder, made["root"])]
+    judgements = judged(folder, made, ["leaf"], lists)
+    leaf = [j for j in judgements if "/CN=Leaf" in j.line]
+    assert [j.kind for j in leaf] == [kind] and words in leaf[0].line, (what, [j.line for j in judgements])
+
+
+# when it is judged (the time-stamp's time, days from now) | kind | words
+@pytest.mark.parametrize("what, stamped, kind, words", [
+    ("stamped before the revocation", -3, "checked", "revoked after its time-stamp (superseded, since "),
+    ("stamped after the revocation", -1, "revoked", "superseded"),
+    ("not stamped: judged now", None, "revoked", "superseded"),
 ], ids=lambda value: value if isinstance(value, str) else "")
-def test_every_certificate_but_a_root_given_is_judged(tmp_path, what, chain, status, line):
-    certificate(tmp_path, "root", "/CN=Root", extensions="basicConstraints=critical,CA:TRUE\n")
-    certificate(tmp_path, "leaf", "/CN=Leaf", issuer="root")
-    certificate(tmp_path, "impostor", "/CN=Root", extensions="basicConstraints=critical,CA:TRUE\n")
-    chain_file = tmp_path / "chain.pem"
-    chain_file.write_bytes(b"".join((tmp_path / f"{name}.pem").read_bytes() for name in chain))
-    run = subprocess.run(["/usr/bin/python3", "-B", str(LIBEXEC / "revocation.py"), "--roots",
-                          str(tmp_path / "root.pem"), "--seconds", "5", str(chain_file)],
-                         capture_output=True, text=True, timeout=120)
-    assert run.returncode == status, (what, run.stdout, run.stderr[-300:])
-    if line is None:
-        assert run.stdout == "", (what, run.stdout)
-    else:
-        assert line in run.stdout, (what, run.stdout)
+def test_a_stamped_signature_is_judged_at_its_time(pki, what, stamped, kind, words):
+    folder, made = pki
+    lists = [signed_list(folder, made["intermediate"], revoked=LEAF_REVOKED), signed_list(folder, made["root"])]
+    at = None if stamped is None else NOW + stamped * DAY
+    leaf = [j for j in judged(folder, made, ["leaf"], lists, at) if "/CN=Leaf" in j.line]
+    assert [j.kind for j in leaf] == [kind] and words in leaf[0].line, (what, leaf)
+
+
+def test_the_chain_is_the_one_the_check_builds(pki):
+    """The copy embeds the leaf alone; the intermediate comes from the roots'
+    file, and its revocation by the root is found."""
+    folder, made = pki
+    lists = [signed_list(folder, made["intermediate"]),
+             signed_list(folder, made["root"], revoked=((7, NOW - DAY, "ca_compromise"),))]
+    judgements = judged(folder, made, ["leaf"], lists)
+    assert [j.kind for j in judgements] == ["checked", "revoked"], [j.line for j in judgements]
+    assert judgements[1].line.startswith("revoked /CN=Intermediate (serial 7): CA compromise")
+
+
+# the chain | the roots' file | kinds judged | a line's words
+@pytest.mark.parametrize("what, chain, roots, kinds, words", [
+    ("a leaf that names no list", ["bare"], ("root", "intermediate"), ["unchecked", "checked"],
+     "unchecked /CN=Bare: it names no revocation list, and none was given for its issuer"),
+    ("the root alone", ["root"], ("root",), [], None),
+    ("a certificate named as the root is, but of another key", ["impostor"], ("root",), ["unchecked"],
+     "unchecked /CN=Root: "),
+    ("a chain that reaches no root", ["leaf"], ("impostor",), ["unchecked"],
+     "its chain ends before a root given"),
+], ids=lambda value: value if isinstance(value, str) else "")
+def test_every_certificate_but_a_root_given_is_judged(pki, what, chain, roots, kinds, words):
+    folder, made = pki
+    lists = [signed_list(folder, made["root"])]
+    judgements = judged(folder, made, chain, lists, roots=roots)
+    assert [j.kind for j in judgements] == kinds, (what, [j.line for j in judgements])
+    if words:
+        assert any(words in j.line for j in judgements), (what, [j.line for j in judgements])

@@ -8,7 +8,7 @@ import pytest
 
 LIBEXEC = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "libexec"
 sys.path.insert(0, str(LIBEXEC))
-import signer_pins  # noqa: E402
+from quillon_release import pins as signer_pins  # noqa: E402
 
 HEX = "9f" * 32
 COLONS = ":".join(["9F"] * 32)
@@ -51,23 +51,22 @@ def test_any_other_line_is_refused_by_its_line(what, text, line):
         signer_pins.pins(text, "signer.sha256")
 
 
-@pytest.mark.parametrize("what, data, status, said", [
-    ("a good file", f"# maker\r\n{HEX}".encode(), 0, f"{HEX}\n"),
-    ("a bad line", f"{HEX}\nnot a pin\n".encode(), 2, ":2: not a SHA-256 fingerprint"),
-    ("not ASCII", f"# maker\n{HEX}\n".encode().replace(b"maker", b"m\xe4ker"), 2, "not plain ASCII"),
-    ("no file", None, 2, "No such file"),
+@pytest.mark.parametrize("what, data, said", [
+    ("a good file", f"# maker\r\n{HEX}".encode(), [HEX]),
+    ("a bad line", f"{HEX}\nnot a pin\n".encode(), ":2: not a SHA-256 fingerprint"),
+    ("not ASCII", f"# maker\n{HEX}\n".encode().replace(b"maker", b"m\xe4ker"), "not plain ASCII"),
+    ("no file", None, "No such file"),
 ])
-def test_the_command_exits_2_naming_the_file(tmp_path, what, data, status, said):
+def test_a_file_is_read_whole_or_refused_naming_it(tmp_path, what, data, said):
     path = tmp_path / "signer.sha256"
     if data is not None:
         path.write_bytes(data)
-    run = subprocess.run([sys.executable, "-B", str(LIBEXEC / "signer_pins.py"), str(path)],
-                         capture_output=True, text=True, timeout=60)
-    assert run.returncode == status, what
-    if status == 0:
-        assert run.stdout == said, what
+    if isinstance(said, list):
+        assert signer_pins.read(str(path)) == said, what
     else:
-        assert run.stdout == "" and said in run.stderr and str(path) in run.stderr, (what, run.stderr)
+        with pytest.raises(signer_pins.PinError) as refused:
+            signer_pins.read(str(path))
+        assert said in str(refused.value) and str(path) in str(refused.value), (what, refused.value)
 
 
 def test_verify_release_stops_as_wrong_use_on_an_unreadable_pin(tmp_path):

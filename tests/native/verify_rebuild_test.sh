@@ -20,7 +20,7 @@ source "$(dirname "$0")/signing_fixture.sh" "$work/fixture"
 trap stop_pki_server EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-build_record() { /usr/bin/python3 -B "$repo/scripts/libexec/buildinfo.py" "$@"; }
+build_record() { /usr/bin/python3 -B "$repo/scripts/libexec/build_record.py" "$@"; }
 # The other Debian: its release, codename and binutils' minor version.
 if grep -q '^VERSION_ID="13"' /etc/os-release; then
   other=12 other_codename=bookworm other_linker=40
@@ -41,10 +41,9 @@ commit=$(git -C "$clone" rev-parse HEAD)
 
 # "The other Debian's build": the linker version changed, the checksum set
 # again; and a build of this Debian with one byte of its code changed.
-/usr/bin/python3 -B - "$repo/scripts/libexec" "$build" "$work" "$other_linker" <<'PY'
+PYTHONPATH=$repo/scripts/libexec /usr/bin/python3 -B - "" "$build" "$work" "$other_linker" <<'PY'
 import sys
-sys.path.insert(0, sys.argv[1])
-from pe_envelope import Image, with_checksum
+from quillon_release.envelope import Image, with_checksum
 image = Image(open(sys.argv[2], "rb").read())
 data = bytearray(image.data)
 data[image.pe.OPTIONAL_HEADER.get_field_absolute_offset("MinorLinkerVersion")] = int(sys.argv[4])
@@ -112,6 +111,14 @@ said=$(verify "$work/other.exe" "$work/other.buildinfo" "$work/other-signed.exe"
 expect 0 "rebuild: kept from an earlier check: out/rebuilt/$other_codename/win32" "$said"
 [ "$(wc -l <"$work/calls")" = 1 ] || fail "the second check rebuilt again: $(cat "$work/calls")"
 rm "$clone/releases/test-other.buildinfo"
+
+# A tree with a change not committed: a bare Debian would build its commit
+# alone, so nothing is rebuilt, and the verdict says why.
+echo "a change" >>"$clone/README.md"
+said=$(verify "$work/other.exe" "$work/other.buildinfo" "$work/other-signed.exe")
+expect 3 "unproven: its toolchain is Debian $other's, and a rebuild in a bare Debian builds this checkout's last commit alone, but its tree has changes not committed" "$said"
+[ "$(wc -l <"$work/calls")" = 1 ] || fail "a tree with changes was rebuilt elsewhere: $(cat "$work/calls")"
+git -C "$clone" checkout -q README.md
 
 # Its linker alone names the other Debian; --here rebuilds nothing.
 rm -rf "$clone/out/rebuilt"

@@ -6,17 +6,25 @@
 #     and for a release time-stamped by the test's authority (its time
 #     printed), with the signer pinned by --signer;
 #   - a refusal naming the field for each place a signature can carry bytes
-#     no signature covers (signature_copies.py), for a nested signature, an
-#     unauthenticated blob, BER, a changed time-stamp, a signature taken
-#     from another file, bytes after the signature or inside its entry, a
-#     changed checksum, no signature at all, another commit's build and a
-#     build with an overlay;
+#     no signature covers (signature_copies.py), for each field whose
+#     bytes anyone could change without a key (an issuer name rewritten to
+#     read the same, in the signature and in its token; the chain reversed
+#     or without its root; a digest algorithm without its NULL; the token's
+#     signature algorithm named otherwise; its chain reversed; a fresh
+#     time-stamp with a nonce or an imprint signing does not ask for), for a
+#     nested signature, an unauthenticated blob, BER, a changed time-stamp,
+#     a signature taken from another file, bytes after the signature or
+#     inside its entry, a changed checksum, no signature at all, another
+#     commit's build and a build with an overlay;
+#   - "the published release" for the copy a published signature makes,
+#     and each other copy of the build named for how it differs from it (a
+#     time-stamp asked for again, none, a signature made anew);
 #   - another trusted signer refused unless --signer names it too, a
 #     revoked signer refused with the reason, and the roots of the signer
 #     and of the time-stamp authority not taken for each other;
 #   - "unproven", naming the list, once the lists cannot be fetched, and
-#     the verdict again with --crl, offline; "unproven" too for a --crl
-#     that is no revocation list.
+#     the verdict again with --crl, offline; wrong use for a --crl that is
+#     no revocation list.
 # A time-stamped signature still verifies after its certificate expires;
 # one without does not.
 #   verify_release_test.sh REPO WORK
@@ -24,6 +32,8 @@ set -euo pipefail
 repo=$1 work=$2
 source "$(dirname "$0")/signing_fixture.sh" "$work/fixture"
 source "$repo/scripts/lib/signatures.sh"
+# The release tooling's Python, for the copies made by hand.
+python_here() { PYTHONPATH=$repo/scripts/libexec /usr/bin/python3 -B - "$@"; }
 trap stop_pki_server EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
@@ -58,11 +68,10 @@ rm -rf "$other"
 # release's signature carried over onto the twin, which it does not sign;
 # its checksum changed; 136 zeros inside its certificate entry, the entry's
 # and the directory's lengths grown.
-/usr/bin/python3 -B - "$repo/scripts/libexec" "$work" <<'PY'
+python_here "$work" <<'PY'
 import struct, sys
-sys.path.insert(0, sys.argv[1])
-from pe_envelope import Image, with_checksum
-work = sys.argv[2]
+from quillon_release.envelope import Image, with_checksum
+work = sys.argv[1]
 release, twin = (Image(open(f"{work}/{name}.exe", "rb").read()) for name in ("signed", "twin"))
 table = release.data[release.cert_offset:release.cert_offset + release.cert_size]
 grafted = bytearray(twin.data[:twin.cert_offset]) + table
@@ -86,17 +95,24 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/intruder.key" -out "$wo
 osslsigncode sign -nest -certs "$work/intruder.pem" -key "$work/intruder.key" -h sha256 \
   -in "$work/signed.exe" -out "$work/nested.exe" >/dev/null
 # 2,048 bytes where no signature covers them, and BER (signature_copies.py).
-/usr/bin/python3 -B "$(dirname "$0")/signature_copies.py" "$work/signed.exe" "$release" "$work"
+/usr/bin/python3 -B "$(dirname "$0")/signature_copies.py" "$work/signed.exe" "$release" "$work" "$pki_url"
 /usr/bin/python3 -B "$(dirname "$0")/signature_copies.py" "$work/stamped.exe" "$release" "$work"
 # The time-stamp's own signature is the signature's last bytes: one changed.
-/usr/bin/python3 -B - "$repo/scripts/libexec" "$work/stamped.exe" "$work/stamp-changed.exe" <<'PY'
+python_here "$work/stamped.exe" "$work/stamp-changed.exe" <<'PY'
 import sys
-sys.path.insert(0, sys.argv[1])
-from pe_envelope import Image, element_length, with_checksum
-data = bytearray(open(sys.argv[2], "rb").read())
+from quillon_release.envelope import Image, element_length, with_checksum
+data = bytearray(open(sys.argv[1], "rb").read())
 entry = Image(bytes(data)).cert_offset + 8
 data[entry + element_length(bytes(data[entry:])) - 1] ^= 1
-open(sys.argv[3], "wb").write(with_checksum(bytes(data)))
+open(sys.argv[2], "wb").write(with_checksum(bytes(data)))
+PY
+# The published signature of the copy time-stamped anew, as a maker
+# publishes one (releases/NAME.p7s).
+python_here "$work/restamped.exe" "$work/restamped.p7s" <<'PY'
+import sys
+from quillon_release import envelope, published
+_, signature = envelope.envelope_problems(envelope.Image(open(sys.argv[1], "rb").read()))
+open(sys.argv[2], "wb").write(published.armored(signature))
 PY
 # The build with 8 bytes after its last section, signed as it stands.
 cp "$release" "$work/overlay-build.exe"
@@ -146,9 +162,25 @@ cases=(
   "revoked.exe|1|/CN=Quillon Revoked Signer/O=Mirolet (serial |--ca $ca --signer $revoked_sha256"
   "revoked.exe|1|: key compromise, since 20|--ca $ca --signer $revoked_sha256"
   "stamped.exe|1|its signature does not verify|--ca $tsa_ca --tsa-ca $ca --signer $signer_sha256"
+  "issuer-rewritten.exe|1|SignedData.certificates: no certificates with the signer's issuer and serial number, byte for byte|"
+  "chain-reversed.exe|1|SignedData.certificates: not in the order signing writes|"
+  "chain-rootless.exe|1|SignedData.certificates: it stops at /CN=Quillon Test Signer/O=Mirolet, short of its root|"
+  "digest-without-null.exe|1|SignedData.digestAlgorithms: 300b0609608648016503040201, where signing writes sha256|"
+  "restamped.exe|0|identical: this signed exe is this source|"
+  "restamped-nonce.exe|1|time-stamp.TSTInfo.nonce: |"
+  "restamped-sha512.exe|1|time-stamp.TSTInfo.messageImprint.hashAlgorithm: |"
+  "token-issuer-rewritten.exe|1|time-stamp.SignedData.certificates: no certificates with the signer's issuer|"
+  "token-signature-algorithm.exe|1|time-stamp.SignerInfo.signatureAlgorithm: 300d06092a864886f70d01010b0500|"
+  "token-digest-without-null.exe|1|time-stamp.SignedData.digestAlgorithms: 300b|"
+  "token-chain-reversed.exe|1|time-stamp.SignedData.certificates: not in the order signing writes|"
+  "restamped.exe|0|identical: this signed exe is the published release ($work/restamped.p7s)|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
+  "restamped-again.exe|0|identical: this signed exe is this source, signed by the maker, but not the published file: its time-stamp differs|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
+  "signed.exe|0|but not the published file: it carries no time-stamp, where the published file carries one|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
+  "stamped.exe|0|but not the published file: it was signed anew|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
   "signed.exe|2|--ca takes a file that is there, not ''|--ca"
   "signed.exe|2|--tsa-ca takes a file that is there, not '$work/no-such.pem'|--ca $ca --tsa-ca $work/no-such.pem"
   "signed.exe|2|--record: $work/no-release.buildinfo has no X-Debian-Release|--ca $ca --signer $signer_sha256 --record $work/no-release.buildinfo"
+  "signed.exe|2|--published: $work/unsigned.exe is not PEM|--ca $ca --signer $signer_sha256 --published $work/unsigned.exe"
 )
 printf 'Format: 1.0\nSource: quillon\n' >"$work/no-release.buildinfo"
 judge() {
@@ -166,19 +198,25 @@ judge "${cases[@]}"
 
 # The parts named where two signed files differ: a byte of the overlay
 # between the last section and the certificate table, the checksum set.
-/usr/bin/python3 -B - "$repo/scripts/libexec" "$work/overlay.exe" "$work/overlay-changed.exe" <<'PY'
+where=$(python_here "$work/overlay.exe" "$work/overlay-changed.exe" <<'PY'
 import sys
-sys.path.insert(0, sys.argv[1])
-from pe_envelope import Image, with_checksum
-data = bytearray(open(sys.argv[2], "rb").read())
+from quillon_release.envelope import Image, difference, with_checksum
+data = bytearray(open(sys.argv[1], "rb").read())
 data[Image(bytes(data)).cert_offset - 1] ^= 1
-open(sys.argv[3], "wb").write(with_checksum(bytes(data)))
+open(sys.argv[2], "wb").write(with_checksum(bytes(data)))
+print(difference(open(sys.argv[1], "rb").read(), bytes(data)))
 PY
-where=$(envelope difference "$work/overlay.exe" "$work/overlay-changed.exe")
+)
 [[ $where == "the bytes between .reloc and the certificate table; "* ]] || fail "a changed overlay: $where"
 
 # Without --signer, the maker's published certificate decides.
-if [ -z "$(published_signers)" ]; then
+published=$(python_here "$repo/releases/signer.sha256" <<'PY'
+import sys
+from quillon_release import pins
+print(" ".join(pins.read(sys.argv[1])))
+PY
+)
+if [ -z "$published" ]; then
   judge "signed.exe|0|signer: not pinned: |--ca $ca --tsa-ca $tsa_ca"
 else
   judge "signed.exe|1|its signer is not the maker|--ca $ca --tsa-ca $tsa_ca"
@@ -191,7 +229,7 @@ judge "signed.exe|3|unproven: this signed exe is this source, but revocation cou
   "stamped.exe|3|/CN=Quillon Test Time-Stamps: its list could not be fetched: $pki_url/tsa-ca.crl|" \
   "signed.exe|0|identical|--ca $ca --signer $signer_sha256 --crl $work/fixture/ca.crl.pem" \
   "revoked.exe|1|: key compromise|--ca $ca --signer $revoked_sha256 --crl $work/fixture/pki/ca.crl" \
-  "signed.exe|3|its revocation could not be judged: $work/unsigned.exe is no revocation list|--ca $ca --signer $signer_sha256 --crl $work/unsigned.exe"
+  "signed.exe|2|--crl: $work/unsigned.exe is no revocation list|--ca $ca --signer $signer_sha256 --crl $work/unsigned.exe"
 
 # Judged after the signing certificate has expired (it lasts two days): the
 # time-stamped copy still verifies, the other does not.
@@ -204,4 +242,4 @@ osslsigncode verify "${offline[@]}" -CAfile "$ca" -TSA-CAfile "$tsa_ca" -time "$
   fail "the copy without a time-stamp verifies after its certificate has expired: the check proves nothing"
 
 [ "$failures" = 0 ] || exit 1
-echo "ok: identical for this source (release, twin, time-stamped) and its pinned signer; every place a signature can carry bytes, BER, a nested signature, a changed time-stamp, another file's signature, trailing bytes, padding, a changed checksum, no signature, another commit and an overlay refused, naming the field; another signer, a revoked one and swapped roots refused; lists that cannot be fetched named, and given by hand; a time-stamp outlives its certificate"
+echo "ok: identical for this source (release, twin, time-stamped) and its pinned signer; the published release named, and copies signed or stamped otherwise named for it; every place a signature can carry bytes, every field anyone could rewrite, BER, a nested signature, a changed time-stamp, another file's signature, trailing bytes, padding, a changed checksum, no signature, another commit and an overlay refused, naming the field; another signer, a revoked one and swapped roots refused; lists that cannot be fetched named, and given by hand; a time-stamp outlives its certificate"

@@ -65,8 +65,12 @@ def difference(copy: Shape, published: Shape, copy_signature: bytes, published_s
         return "it carries no time-stamp, where the published file carries one"
     if copy.stamp and not published.stamp:
         return "it carries a time-stamp, where the published file carries none"
-    if copy.stamp and copy.stamp.time != published.stamp.time:
+    if copy.value != published.value:
+        return "it was signed anew: its signature's value is not the published file's (or, for ECDSA, its s was " \
+               "turned into n - s)"
+    if copy.stamp and copy.stamp.token != published.stamp.token:
+        if copy.stamp.time == published.stamp.time:
+            return f"its time-stamp differs: another token of the same second ({copy.stamp.time:%Y-%m-%d %H:%M:%S UTC})"
         return (f"its time-stamp differs: it is of {copy.stamp.time:%Y-%m-%d %H:%M:%S UTC}, the published file's of "
                 f"{published.stamp.time:%Y-%m-%d %H:%M:%S UTC}")
-    return f"its signature's bytes differ ({len(copy_signature)} and {len(published_signature)} bytes): it was " \
-           "signed or time-stamped anew, or an ECDSA signature's s was turned into n - s"
+    return f"its signature's bytes differ ({len(copy_signature)} and {len(published_signature)} bytes)"

@@ -44,9 +44,16 @@ def commit() -> str:
 
 
 def has_changes() -> bool:
-    """Whether the working tree differs from its commit (git's own answer;
-    where git cannot say, it is taken to)."""
+    """Whether the files of the working tree's commit differ from it, as
+    scripts/build's record says it (where git cannot say, they are taken
+    to)."""
     return git("diff", "--quiet", "HEAD", "--").returncode != 0
+
+
+def shown(path: str) -> str:
+    """PATH as the check names it: from the checkout's top where it is inside."""
+    relative = os.path.relpath(os.path.abspath(path), REPO)
+    return path if relative.startswith("..") else relative
 
 
 def build_here(preset: str) -> str:

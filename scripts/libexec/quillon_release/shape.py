@@ -315,11 +315,13 @@ def check_signed_attributes(signer_info, content: bytes):
 @dataclasses.dataclass
 class Stamp:
     """A time-stamp token, as checked: its time, the authority's chain
-    (leaf first) and whether that chain ends at a root."""
+    (leaf first), whether that chain ends at a root, the authority's key
+    type and the token's bytes."""
     time: datetime.datetime
     chain: list
     rooted: bool
     key: str
+    token: bytes
 
 
 def check_nonce(nonce, bits, field: str):
@@ -392,7 +394,7 @@ def check_token(token_value, signature_value: bytes, writer: str) -> Stamp:
     hash_name = "sha1" if names[0] == "signing_certificate" else (first["hash_algorithm"]["algorithm"].native or "sha256")
     need(first["cert_hash"].native == hashlib.new(hash_name, path[0].dump()).digest(),
          f"{field}.SignerInfo.signedAttrs: {names[0]}", "does not name the authority's certificate")
-    return Stamp(tst["gen_time"].native, path, rooted, path[0].public_key.algorithm)
+    return Stamp(tst["gen_time"].native, path, rooted, path[0].public_key.algorithm, token_value.dump())
 
 
 def present(value) -> bool:
@@ -414,11 +416,13 @@ def attribute_names(attributes) -> str:
 class Shape:
     """A signature in the shape signing makes: which osslsigncode wrote it,
     the signer's chain (leaf first, to its root), its time-stamp if any, and
-    what in it anyone could still change without a key."""
+    what in it anyone could still change without a key, and the signature's
+    value."""
     writer: str
     chain: list
     stamp: Stamp | None
     malleable: list
+    value: bytes = b""
 
     @property
     def signer(self) -> x509.Certificate:
@@ -464,4 +468,4 @@ def check(signature: bytes, image: Image) -> Shape:
             malleable.append("its time-stamp's ECDSA signature's s, which anyone may turn into n - s")
         if not stamp.rooted:
             malleable.append("its time-stamp's chain, which stops short of its root, so a copy may carry less of it")
-    return Shape(writer, path, stamp, malleable)
+    return Shape(writer, path, stamp, malleable, signer_info["signature"].native)

@@ -209,8 +209,8 @@ class Check:
         release = record.debian_release if record else LINKERS.get(theirs_linker, "")
         here = rebuild.this_debian()
         if self.options.here or rebuild.codename_of(release) is None or release == here:
-            lines = [f"its unsigned part (sha256 {digest}) is not this checkout's build:",
-                     envelope.difference(ours, unsigned)]
+            lines = [f"its unsigned part (sha256 {digest}) is not this checkout's build: "
+                     f"{envelope.difference(ours, unsigned)}"]
             listed = self.listed_in_readme(digest)
             if listed:
                 lines.append(f"it is a release the README lists: {listed}")
@@ -222,7 +222,7 @@ class Check:
             self.not_this_build(record, os.path.join(rebuild.REPO, "out", self.preset, "Quillon.buildinfo"),
                                 "this machine", lines)
         folder = rebuild.rebuilt_folder(release, self.preset)
-        shown = os.path.relpath(folder, rebuild.REPO)
+        shown = rebuild.shown(folder)
         if rebuild.has_changes():
             raise Unproven(f"its toolchain is Debian {release}'s, and a rebuild in a bare Debian builds this "
                            "checkout's last commit alone, but its tree has changes not committed: commit them, or "
@@ -230,7 +230,7 @@ class Check:
         if rebuild.rebuild_is_current(release, self.preset):
             self.say(f"rebuild: kept from an earlier check: {shown}")
         else:
-            recorded = f" (its record: {os.path.relpath(record.path, rebuild.REPO)})" if record else ""
+            recorded = f" (its record: {rebuild.shown(record.path)})" if record else ""
             self.say(f"rebuild: its toolchain is Debian {release}'s{recorded}; this is Debian {here}: building this "
                      f"checkout in a bare Debian {release} (scripts/bare-debian {release} --build {self.preset})")
             if os.geteuid() != 0:
@@ -245,11 +245,11 @@ class Check:
         if unsigned != reference:
             self.not_this_build(record, os.path.join(folder, "Quillon.buildinfo"), f"Debian {release} now",
                                 [f"its unsigned part (sha256 {digest}) is not this checkout's build in Debian "
-                                 f"{release} either:", envelope.difference(reference, unsigned)])
+                                 f"{release} either: {envelope.difference(reference, unsigned)}"])
         expected = envelope.attach(reference, signature)
         if expected != data:
-            raise Differs(f"this checkout's build in Debian {release} with its signature gives other bytes:",
-                          envelope.difference(expected, data))
+            raise Differs(f"this checkout's build in Debian {release} with its signature gives other bytes: "
+                          f"{envelope.difference(expected, data)}")
         return reference, f"a bare Debian {release} ({shown})"
 
     def record_of(self, digest: str):
@@ -277,7 +277,7 @@ class Check:
             changed = moved(record, Record(built_record), "its record", where)
         if not changed:
             raise Differs(lines[0], *lines[1:])
-        shown = os.path.relpath(record.path, rebuild.REPO)
+        shown = rebuild.shown(record.path)
         raise Unproven("the packages that made its bytes have moved since, so this rebuild cannot show it wrong; "
                        + lines[0], *lines[1:],
                        f"the packages that made its bytes ({shown}) are not those of {where}:",
@@ -292,32 +292,35 @@ class Check:
         maker = "the maker" if self.signers else "a certificate under the roots given"
         publication, published_line = self.publication(data, signature, reference, maker)
         unchecked = [j.line.removeprefix("unchecked ") for j in self.judgements if j.kind == "unchecked"]
+        # Every line is made before any is said: an error on the way leaves
+        # no verdict said.
         if unchecked:
-            self.say("unproven: this signed exe is this source, but revocation could not be checked:")
-            for line in unchecked:
-                self.say(f"  {line}")
+            lines = ["unproven: this signed exe is this source, but revocation could not be checked:",
+                     *(f"  {line}" for line in unchecked)]
         elif publication:
-            self.say(f"identical: {publication}")
+            lines = [f"identical: {publication}"]
         else:
-            self.say("identical: this signed exe is this source")
+            lines = ["identical: this signed exe is this source"]
         stamp = self.shape.stamp
-        self.say(f"build: {'the release (32-bit)' if self.preset == 'win32' else 'its twin (64-bit)'}")
+        lines.append(f"build: {'the release (32-bit)' if self.preset == 'win32' else 'its twin (64-bit)'}")
         source = rebuild.commit() + (" (with changes not committed)" if rebuild.has_changes() else "")
-        self.say(f"source: {source}")
-        self.say(f"signed by: {shape.subject_of(self.shape.signer)}")
-        self.say(f"signer: {pinned}")
-        self.say("time-stamped: " + (f"{stamp.time:%Y-%m-%d %H:%M:%S UTC}" if stamp else
-                                     "no (the signature is judged now, and fails once its certificate expires)"))
+        lines.append(f"source: {source}")
+        lines.append(f"signed by: {shape.subject_of(self.shape.signer)}")
+        lines.append(f"signer: {pinned}")
+        lines.append("time-stamped: " + (f"{stamp.time:%Y-%m-%d %H:%M:%S UTC}" if stamp else
+                                         "no (the signature is judged now, and fails once its certificate expires)"))
         for judgement in self.judgements:
-            self.say(f"revocation: {judgement.line}")
+            lines.append(f"revocation: {judgement.line}")
         if not self.judgements:
-            self.say("revocation: nothing to judge: its chains hold only the roots given")
-        self.say(f"built in: {built_in}")
-        self.say("compared: every byte, the signature attached to this checkout's build")
-        self.say(f"published: {published_line}")
+            lines.append("revocation: nothing to judge: its chains hold only the roots given")
+        lines.append(f"built in: {built_in}")
+        lines.append("compared: every byte, the signature attached to this checkout's build")
+        lines.append(f"published: {published_line}")
         if published_line.startswith("none"):
             for what in self.shape.malleable:
-                self.say(f"changeable without a key, as no publication pins it: {what}")
+                lines.append(f"changeable without a key, as no publication pins it: {what}")
+        for line in lines:
+            self.say(line)
         return UNPROVEN if unchecked else IDENTICAL
 
     def publication(self, data: bytes, signature: bytes, reference: bytes, maker: str):
@@ -326,7 +329,7 @@ class Check:
         path = self.options.published or published.for_build(hashlib.sha256(reference).hexdigest())
         if path is None:
             return None, "none for this build, so only the rules of its shape hold its unsigned bytes"
-        shown = os.path.relpath(path, rebuild.REPO) if not self.options.published else path
+        shown = rebuild.shown(path)
         published_signature = self.published_given or published.read_signature(path)
         published_file = envelope.attach(reference, published_signature)
         if published_file == data:
