@@ -2,7 +2,7 @@
 """Copies of a signed release made as an attacker would, each carrying 2,048
 bytes that no signature covers in a place of the signature that Windows
 does not check, or breaking DER, and each attached again to the build the
-way signing attaches one (pe_envelope.attach): the certificate table, its
+way signing attaches one (envelope.attach): the certificate table, its
 directory and the checksum all as they should be.
 
   signature_copies.py SIGNED.exe BUILD.exe OUT_FOLDER [TSA_URL]
