@@ -8,13 +8,14 @@
 #     and its chain to the root in signer-chain.pem), with its key twice:
 #     on a SoftHSM token of that folder's own (the way a maker holds it,
 #     reached through PKCS#11), and in a PKCS#12 file;
-#   - a second certificate of the same CA (another trusted signer), and a
-#     third that the CA has revoked for key compromise, each in a PKCS#12
-#     file with the same password;
+#   - a second certificate of the same CA (another trusted signer), a third
+#     that the CA has revoked for key compromise, and a fourth of an ECDSA
+#     key, each in a PKCS#12 file with the same password;
 #   - the time-stamp authority's certificate, with openssl ts's settings.
 # Sourced; sets
-#   ca, tsa_ca, certs, p12, other_p12, revoked_p12, module, key_uri,
-#   pin_file, tsa_config, pki_url, signer_sha256, other_sha256,
+#   ca, tsa_ca, certs, p12, other_p12, revoked_p12, ecdsa_p12, module,
+#   key_uri, pin_file, tsa_config, pki_url, signer_sha256, other_sha256,
+#   ecdsa_sha256,
 #   and exports SOFTHSM2_CONF.
 # The fixture's own commands take the PIN as an argument (SoftHSM's tools
 # know no other way); scripts/sign never does.
@@ -23,6 +24,7 @@ rm -rf "$fixture"
 mkdir -p "$fixture/tokens" "$fixture/pki"
 ca=$fixture/ca.pem tsa_ca=$fixture/tsa-ca.pem certs=$fixture/signer-chain.pem pin_file=$fixture/pin
 p12=$fixture/signer.p12 other_p12=$fixture/other.p12 revoked_p12=$fixture/revoked.p12
+ecdsa_p12=$fixture/ecdsa.p12
 tsa_config=$fixture/tsa.cnf
 module=$(dpkg -L libsofthsm2 2>/dev/null | grep -m1 '/libsofthsm2\.so$' || true)
 for tool in osslsigncode softhsm2-util openssl; do
@@ -63,9 +65,10 @@ publish_crl() {
   openssl crl -in "$fixture/$1.crl.pem" -outform DER -out "$fixture/pki/$1.crl"
 }
 # A key NAME.key and the certificate NAME.pem for it, issued by CA and
-# naming CA's list: CA, subject, the extended key usage, days.
+# naming CA's list: CA, subject, the extended key usage, days, and the key
+# (openssl req's -newkey; RSA unless given).
 issue() {
-  openssl req -newkey rsa:2048 -nodes -keyout "$fixture/$2.key" -out "$fixture/$2.csr" -subj "$3" 2>/dev/null
+  openssl req -newkey "${6:-rsa:2048}" -nodes -keyout "$fixture/$2.key" -out "$fixture/$2.csr" -subj "$3" 2>/dev/null
   printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' "$4" \
     >"$fixture/$2.ext"
   printf 'crlDistributionPoints=URI:%s/%s.crl\n' "$pki_url" "$1" >>"$fixture/$2.ext"
@@ -86,14 +89,17 @@ make_ca tsa-ca "/CN=Quillon Test Time-Stamp CA"
 issue ca signer "/CN=Quillon Test Signer/O=Mirolet" codeSigning 2
 issue ca other "/CN=Quillon Other Signer/O=Mirolet" codeSigning 2
 issue ca revoked "/CN=Quillon Revoked Signer/O=Mirolet" codeSigning 2
+openssl ecparam -name prime256v1 -out "$fixture/p-256.param"
+issue ca ecdsa "/CN=Quillon ECDSA Signer/O=Mirolet" codeSigning 2 "ec:$fixture/p-256.param"
 openssl ca -config "$fixture/ca.cnf" -revoke "$fixture/revoked.pem" -crl_reason keyCompromise 2>/dev/null
 publish_crl ca
 # The time-stamp authority: its certificate may sign time-stamps only.
 issue tsa-ca tsa "/CN=Quillon Test Time-Stamps" critical,timeStamping 10
-for name in signer other revoked; do bundle "$name"; done
+for name in signer other revoked ecdsa; do bundle "$name"; done
 # The chain signing embeds: the maker's certificate first, its root last.
 cat "$fixture/signer.pem" "$ca" >"$certs"
 signer_sha256=$(sha256_of "$fixture/signer.pem") other_sha256=$(sha256_of "$fixture/other.pem")
+ecdsa_sha256=$(sha256_of "$fixture/ecdsa.pem")
 
 echo 01 >"$fixture/tsa.serial"
 cat >"$tsa_config" <<CONFIG
@@ -121,4 +127,4 @@ openssl pkcs8 -topk8 -nocrypt -in "$fixture/signer.key" -out "$fixture/signer.p8
 softhsm2-util --init-token --free --label quillon-test --pin "$pin" --so-pin "$pin" >/dev/null
 softhsm2-util --import "$fixture/signer.p8" --token quillon-test --label signer --id 01 \
   --pin "$pin" >/dev/null
-rm -f "$fixture"/{signer,other,revoked,ca,tsa-ca}.key "$fixture/signer.p8"
+rm -f "$fixture"/{signer,other,revoked,ecdsa,ca,tsa-ca}.key "$fixture/signer.p8"

@@ -120,6 +120,23 @@ printf 'overlay!' >>"$work/overlay-build.exe"
 signed_by "$work/overlay.exe" "$p12" -in "$work/overlay-build.exe"
 # Another certificate of the same CA, and one the CA has revoked.
 signed_by "$work/other-signer.exe" "$other_p12" -in "$release"
+# An ECDSA signer; its signature with s turned into n - s, which still
+# verifies: no rule of the shape can tell the two apart, a publication can.
+signed_by "$work/ecdsa.exe" "$ecdsa_p12" -in "$release"
+python_here "$work/ecdsa.exe" "$release" "$work/ecdsa-flipped.exe" "$work/ecdsa.p7s" <<'PY'
+import sys
+from asn1crypto import algos, cms
+from quillon_release import envelope, published
+_, signature = envelope.envelope_problems(envelope.Image(open(sys.argv[1], "rb").read()))
+open(sys.argv[4], "wb").write(published.armored(signature))
+P256_ORDER = 0xFFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551
+info = cms.ContentInfo.load(signature)
+signer_info = info["content"]["signer_infos"][0]
+value = algos.DSASignature.load(signer_info["signature"].native)
+flipped = algos.DSASignature({"r": value["r"].native, "s": P256_ORDER - value["s"].native})
+signer_info["signature"] = flipped.dump()
+open(sys.argv[3], "wb").write(envelope.attach(open(sys.argv[2], "rb").read(), info.dump()))
+PY
 signed_by "$work/revoked.exe" "$revoked_p12" -in "$release"
 revoked_sha256=$(openssl x509 -in "$work/fixture/revoked.pem" -noout -fingerprint -sha256 | sed 's/.*=//')
 
@@ -177,6 +194,10 @@ cases=(
   "restamped-again.exe|0|identical: this signed exe is this source, signed by the maker, but not the published file: its time-stamp differs|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
   "signed.exe|0|but not the published file: it carries no time-stamp, where the published file carries one|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
   "stamped.exe|0|but not the published file: it was signed anew|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
+  "ecdsa.exe|0|changeable without a key, as no publication pins it: its ECDSA signature's s|--ca $ca --tsa-ca $tsa_ca --signer $ecdsa_sha256"
+  "ecdsa-flipped.exe|0|identical: this signed exe is this source|--ca $ca --tsa-ca $tsa_ca --signer $ecdsa_sha256"
+  "ecdsa.exe|0|identical: this signed exe is the published release|--ca $ca --tsa-ca $tsa_ca --signer $ecdsa_sha256 --published $work/ecdsa.p7s"
+  "ecdsa-flipped.exe|0|but not the published file: it was signed anew|--ca $ca --tsa-ca $tsa_ca --signer $ecdsa_sha256 --published $work/ecdsa.p7s"
   "signed.exe|2|--ca takes a file that is there, not ''|--ca"
   "signed.exe|2|--tsa-ca takes a file that is there, not '$work/no-such.pem'|--ca $ca --tsa-ca $work/no-such.pem"
   "signed.exe|2|--record: $work/no-release.buildinfo has no X-Debian-Release|--ca $ca --signer $signer_sha256 --record $work/no-release.buildinfo"

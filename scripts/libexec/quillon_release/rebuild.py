@@ -7,7 +7,7 @@ import signal
 import subprocess
 import time
 
-from quillon_release.records import Record
+from quillon_release.records import Record, os_release
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 CODENAMES = {"12": "bookworm", "bookworm": "bookworm", "13": "trixie", "trixie": "trixie"}
@@ -18,12 +18,7 @@ class BuildFailed(Exception):
 
 
 def this_debian() -> str:
-    fields = {}
-    with open("/etc/os-release") as file:
-        for line in file:
-            key, _, value = line.strip().partition("=")
-            fields[key] = value.strip('"')
-    return fields.get("VERSION_ID", "")
+    return os_release().get("VERSION_ID", "")
 
 
 def codename_of(release: str) -> str | None:

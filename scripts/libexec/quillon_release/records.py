@@ -88,12 +88,18 @@ def closure(roots, native: str):
     return found
 
 
-def debian_release() -> str:
+def os_release() -> dict:
+    """This machine's /etc/os-release, field by field."""
     fields = {}
     with open("/etc/os-release") as file:
         for line in file:
             key, _, value = line.strip().partition("=")
             fields[key] = value.strip('"')
+    return fields
+
+
+def debian_release() -> str:
+    fields = os_release()
     return f"{fields.get('VERSION_ID', '?')} ({fields.get('VERSION_CODENAME', '?')})"
 
 
