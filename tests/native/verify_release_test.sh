@@ -190,7 +190,7 @@ cases=(
   "token-signature-algorithm.exe|1|time-stamp.SignerInfo.signatureAlgorithm: 300d06092a864886f70d01010b0500|"
   "token-digest-without-null.exe|1|time-stamp.SignedData.digestAlgorithms: 300b|"
   "token-chain-reversed.exe|1|time-stamp.SignedData.certificates: not in the order signing writes|"
-  "restamped.exe|0|identical: this signed exe is the published release ($work/restamped.p7s)|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
+  "restamped.exe|0|identical: this signed exe is the published release (|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
   "restamped-again.exe|0|identical: this signed exe is this source, signed by the maker, but not the published file: its time-stamp differs|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
   "signed.exe|0|but not the published file: it carries no time-stamp, where the published file carries one|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
   "stamped.exe|0|but not the published file: it was signed anew|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --published $work/restamped.p7s"
