@@ -25,12 +25,17 @@ from quillon_release import envelope, pins, published, rebuild, revocation, shap
 from quillon_release.outcome import IDENTICAL, UNPROVEN, Differs, Ending, Unproven, WrongUse
 from quillon_release.records import Record, moved
 
-USAGE = """usage: scripts/verify-release SIGNED.exe [--ca CA.pem] [--tsa-ca TSA-CA.pem] [--signer SHA256 ...]
-                              [--crl CRL ...] [--record RECORD.buildinfo] [--published SIGNATURE.p7s] [--here]"""
 SYSTEM_ROOTS = "/etc/ssl/certs/ca-certificates.crt"
 # The bound on fetching every revocation list of a check, in seconds.
 REVOCATION_SECONDS = 30
 RELEASES = os.path.join(rebuild.REPO, "releases")
+
+
+def usage() -> str:
+    """The usage scripts/verify-release's header gives (its lines that start
+    "#   "), as its --help says it."""
+    with open(os.path.join(rebuild.REPO, "scripts", "verify-release"), encoding="utf-8") as file:
+        return "".join(line[4:] for line in file if line.startswith("#   ")).rstrip("\n")
 
 
 class Options:
@@ -44,7 +49,7 @@ class Options:
             if option in ("--ca", "--tsa-ca", "--crl", "--record", "--published"):
                 value = arguments.pop(0) if arguments else ""
                 if not value or not os.path.isfile(value):
-                    raise WrongUse(f"{option} takes a file that is there, not '{value}'", USAGE)
+                    raise WrongUse(f"{option} takes a file that is there, not '{value}'", usage())
                 if option == "--crl":
                     self.crls.append(value)
                 else:
@@ -54,15 +59,15 @@ class Options:
                 try:
                     self.signers.append(pins.fingerprint(value))
                 except pins.PinError as error:
-                    raise WrongUse(f"--signer: {error}", USAGE) from None
+                    raise WrongUse(f"--signer: {error}", usage()) from None
             elif option == "--here":
                 self.here = True
             elif option.startswith("-") or self.signed is not None:
-                raise WrongUse(f"'{option}' is no option or second file here", USAGE)
+                raise WrongUse(f"'{option}' is no option or second file here", usage())
             else:
                 self.signed = option
         if self.signed is None or not os.path.isfile(self.signed):
-            raise WrongUse(f"the signed copy to check is not a file that is there: '{self.signed or ''}'", USAGE)
+            raise WrongUse(f"the signed copy to check is not a file that is there: '{self.signed or ''}'", usage())
 
 
 class Check:
