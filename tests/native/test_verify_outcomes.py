@@ -14,7 +14,7 @@ LIBEXEC = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "libexec"
 sys.path.insert(0, str(LIBEXEC))
 from quillon_release import envelope, published, rebuild, revocation, shape, verify  # noqa: E402
 from quillon_release.revocation import Judgement  # noqa: E402
-from quillon_release.shape import Shape, ShapeError  # noqa: E402
+from quillon_release.shape import ImageChanged, Shape, ShapeError  # noqa: E402
 
 
 @pytest.fixture(scope="module")
@@ -82,7 +82,7 @@ FAULTS = [
      raises(ShapeError("SignerInfo.sid: not the certificate's issuer")), 1,
      "differs: its signature is not in the shape signing makes: SignerInfo.sid"),
     ("the image changed after signing", (shape, "check"),
-     raises(ShapeError("SignedData.encapContentInfo.content.messageDigest.digest: not the hash of this image")), 1,
+     raises(ImageChanged("SignedData.encapContentInfo.content.messageDigest.digest: not the hash of this image")), 1,
      "differs: the image was changed after it was signed"),
     ("the reader recurses too deep", (shape, "check"), raises(RecursionError("maximum recursion depth")), 3,
      "unproven: an error stopped the check: RecursionError"),

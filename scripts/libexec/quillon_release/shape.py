@@ -142,6 +142,10 @@ class ShapeError(Exception):
     pass
 
 
+class ImageChanged(ShapeError):
+    """The image is not the one the signature covers: changed after signing."""
+
+
 def need(condition: bool, field: str, what: str):
     if not condition:
         raise ShapeError(f"{field}: {what}")
@@ -292,8 +296,8 @@ def check_content(signed_data, image_hash: bytes):
          "not the \"<<<Obsolete>>>\" link signing writes")
     one_digest(content["message_digest"]["digest_algorithm"], f"{field}.content.messageDigest.digestAlgorithm",
                "sha256")
-    need(content["message_digest"]["digest"].native == image_hash, f"{field}.content.messageDigest.digest",
-         "not the hash of this image")
+    if content["message_digest"]["digest"].native != image_hash:
+        raise ImageChanged(f"{field}.content.messageDigest.digest: not the hash of this image")
     return content.contents, WRITERS[flags]
 
 

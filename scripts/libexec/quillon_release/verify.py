@@ -137,10 +137,10 @@ class Check:
                           *(f"  {p}" for p in problems))
         try:
             self.shape = shape.check(signature, image)
+        except shape.ImageChanged as error:
+            raise Differs("the image was changed after it was signed: its hash is not the one its signature "
+                          f"covers ({error})") from None
         except shape.ShapeError as error:
-            if "messageDigest.digest: not the hash of this image" in str(error):
-                raise Differs("the image was changed after it was signed: its hash is not the one its signature "
-                              f"covers ({error})") from None
             raise Differs(f"its signature is not in the shape signing makes: {error}") from None
         signer = self.shape.signer
         self.fingerprint = shape.fingerprint(signer)
