@@ -349,13 +349,14 @@ class Check:
                 f"not this file: {shown} makes sha256 {hashlib.sha256(published_file).hexdigest()}")
 
 
-# The Debian release a copy's binutils says made it, and the toolchain named.
+# The Debian release whose toolchain a binutils version (as a PE header
+# records it) is, and that toolchain in words.
 LINKERS = {"2.40": "12", "2.44": "13"}
-TOOLCHAINS = {"2.40": "Debian 12's", "2.44": "Debian 13's"}
+TOOLCHAINS = {"12": "Debian 12's: MinGW-w64 GCC 12, binutils {}", "13": "Debian 13's: MinGW-w64 GCC 14, binutils {}"}
 
 
 def toolchain_of(linker: str) -> str:
-    return TOOLCHAINS.get(linker, "a toolchain this project does not build with")
+    return TOOLCHAINS.get(LINKERS.get(linker, ""), "a toolchain neither Debian 12 nor 13 has").format(linker)
 
 
 def stop(signum, frame):
