@@ -1,6 +1,11 @@
 """The release tooling's Python: a signed copy's envelope (envelope), its
-signature's shape (shape), its chains and their revocation (chains,
-revocation), the maker's pins (pins), build-info records (records), the
-rebuild (rebuild), published releases (published) and the verdict that
-puts them together (verdict). Run by Debian's own python3, on
+signature's shape (shape), the maker's pins (pins), its chains' revocation
+(revocation), build-info records (records), the rebuild (rebuild),
+published releases (published), the four endings of a check (outcome) and
+the check that puts them together (verify). Run by Debian's own python3, on
 python3-pefile, python3-asn1crypto and python3-debian."""
+import os
+
+# The checkout this package is part of, and its published releases.
+REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+RELEASES = os.path.join(REPO, "releases")

@@ -6,15 +6,12 @@ that build with that signature attached, every byte of it known.
 
 A copy of the same build that carries another signature, stamped or
 signed anew, is named for what it is."""
-import glob
 import os
 
 from asn1crypto import pem
 
-from quillon_release.records import Record
+from quillon_release import records
 from quillon_release.shape import Shape, fingerprint
-
-RELEASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "releases")
 
 
 class PublishedError(ValueError):
@@ -46,11 +43,9 @@ def armored(signature: bytes) -> bytes:
 def for_build(build_sha256: str) -> str | None:
     """The .p7s published beside the record of the build with that SHA-256,
     if any."""
-    for record_path in sorted(glob.glob(os.path.join(RELEASES, "*.buildinfo"))):
-        signature = record_path.removesuffix(".buildinfo") + ".p7s"
-        if os.path.isfile(signature) and Record(record_path).sha256 == build_sha256:
-            return os.path.normpath(signature)
-    return None
+    record = records.find(build_sha256)
+    signature = record.path.removesuffix(".buildinfo") + ".p7s" if record else None
+    return signature if signature and os.path.isfile(signature) else None
 
 
 def difference(copy: Shape, published: Shape, copy_signature: bytes, published_signature: bytes) -> str:

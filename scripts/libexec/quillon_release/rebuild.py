@@ -7,9 +7,9 @@ import signal
 import subprocess
 import time
 
+from quillon_release import REPO
 from quillon_release.records import Record, os_release
 
-REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 CODENAMES = {"12": "bookworm", "bookworm": "bookworm", "13": "trixie", "trixie": "trixie"}
 
 

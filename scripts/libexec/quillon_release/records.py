@@ -20,6 +20,8 @@ import sys
 
 from debian.deb822 import BuildInfo
 
+from quillon_release import RELEASES, REPO
+
 
 # What each preset's build runs: the build system, and the compiler driver
 # that brings the compiler, its runtime, the headers and binutils with it.
@@ -106,7 +108,7 @@ def debian_release() -> str:
 def write(preset: str, exe: str, commit: str, out: str):
     with open(exe, "rb") as file:
         data = file.read()
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "CMakeLists.txt")) as file:
+    with open(os.path.join(REPO, "CMakeLists.txt")) as file:
         project_version = re.search(r"project\(\S+ VERSION ([0-9.]+)", file.read()).group(1)
     native = native_architecture()
     depends = {name: version for name, version in closure(TOOLS[preset], native).items()
@@ -175,6 +177,16 @@ class Record:
                 if relation["version"] and relation["version"][0] == "=":
                     found[relation["name"]] = relation["version"][1]
         return found
+
+
+def find(build_sha256: str, folder: str = RELEASES) -> Record | None:
+    """The record in FOLDER of the build with that SHA-256, if any."""
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".buildinfo"):
+            record = Record(os.path.join(folder, name))
+            if record.sha256 == build_sha256:
+                return record
+    return None
 
 
 def moved(ours: "Record", theirs: "Record", our_name: str, their_name: str) -> list:

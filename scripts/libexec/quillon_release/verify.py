@@ -21,20 +21,19 @@ import subprocess
 import sys
 import tempfile
 
-from quillon_release import envelope, pins, published, rebuild, revocation, shape
+from quillon_release import RELEASES, REPO, envelope, pins, published, rebuild, records, revocation, shape
 from quillon_release.outcome import IDENTICAL, UNPROVEN, Differs, Ending, Unproven, WrongUse
 from quillon_release.records import Record, moved
 
 SYSTEM_ROOTS = "/etc/ssl/certs/ca-certificates.crt"
 # The bound on fetching every revocation list of a check, in seconds.
 REVOCATION_SECONDS = 30
-RELEASES = os.path.join(rebuild.REPO, "releases")
 
 
 def usage() -> str:
     """The usage scripts/verify-release's header gives (its lines that start
     "#   "), as its --help says it."""
-    with open(os.path.join(rebuild.REPO, "scripts", "verify-release"), encoding="utf-8") as file:
+    with open(os.path.join(REPO, "scripts", "verify-release"), encoding="utf-8") as file:
         return "".join(line[4:] for line in file if line.startswith("#   ")).rstrip("\n")
 
 
@@ -49,7 +48,7 @@ class Options:
             if option in ("--ca", "--tsa-ca", "--crl", "--record", "--published"):
                 value = arguments.pop(0) if arguments else ""
                 if not value or not os.path.isfile(value):
-                    raise WrongUse(f"{option} takes a file that is there, not '{value}'", usage())
+                    raise WrongUse(f"{option} takes a file that is there, not '{value}'")
                 if option == "--crl":
                     self.crls.append(value)
                 else:
@@ -59,15 +58,15 @@ class Options:
                 try:
                     self.signers.append(pins.fingerprint(value))
                 except pins.PinError as error:
-                    raise WrongUse(f"--signer: {error}", usage()) from None
+                    raise WrongUse(f"--signer: {error}") from None
             elif option == "--here":
                 self.here = True
             elif option.startswith("-") or self.signed is not None:
-                raise WrongUse(f"'{option}' is no option or second file here", usage())
+                raise WrongUse(f"'{option}' is no option or second file here")
             else:
                 self.signed = option
         if self.signed is None or not os.path.isfile(self.signed):
-            raise WrongUse(f"the signed copy to check is not a file that is there: '{self.signed or ''}'", usage())
+            raise WrongUse(f"the signed copy to check is not a file that is there: '{self.signed or ''}'")
 
 
 class Check:
@@ -195,12 +194,13 @@ class Check:
         built_in = f"this machine (Debian {rebuild.this_debian()})"
         with open(local_build, "rb") as file:
             ours = file.read()
-        if envelope.attach(ours, signature) == data:
+        expected = envelope.attach(ours, signature)
+        if expected == data:
             return ours, built_in
         unsigned_path = os.path.join(self.work, "unsigned.exe")
         removed = subprocess.run(["osslsigncode", "remove-signature", "-in", self.options.signed, "-out",
                                   unsigned_path], capture_output=True, timeout=300)
-        where = envelope.difference(envelope.attach(ours, signature), data)
+        where = envelope.difference(expected, data)
         if removed.returncode != 0:
             raise Differs(f"this checkout's build with its signature gives other bytes: {where}")
         with open(unsigned_path, "rb") as file:
@@ -210,7 +210,7 @@ class Check:
         theirs_linker = envelope.Image(unsigned).linker
         ours_linker = envelope.Image(ours).linker
         digest = hashlib.sha256(unsigned).hexdigest()
-        record = self.record or self.record_of(digest)
+        record = self.record or records.find(digest)
         release = record.debian_release if record else LINKERS.get(theirs_linker, "")
         here = rebuild.this_debian()
         if self.options.here or rebuild.codename_of(release) is None or release == here:
@@ -224,7 +224,7 @@ class Check:
                              f"machine's is {ours_linker} ({toolchain_of(ours_linker)}): a rebuild needs the toolchain "
                              "the release came from" + (f" (without --here, verify-release rebuilds it in a bare Debian "
                                                         f"{release})" if release else ""))
-            self.not_this_build(record, os.path.join(rebuild.REPO, "out", self.preset, "Quillon.buildinfo"),
+            self.not_this_build(record, os.path.join(REPO, "out", self.preset, "Quillon.buildinfo"),
                                 "this machine", lines)
         folder = rebuild.rebuilt_folder(release, self.preset)
         shown = rebuild.shown(folder)
@@ -257,18 +257,9 @@ class Check:
                           f"{envelope.difference(expected, data)}")
         return reference, f"a bare Debian {release} ({shown})"
 
-    def record_of(self, digest: str):
-        """The record the repository keeps for a build of that SHA-256."""
-        for name in sorted(os.listdir(RELEASES)):
-            if name.endswith(".buildinfo"):
-                record = Record(os.path.join(RELEASES, name))
-                if record.sha256 == digest:
-                    return record
-        return None
-
     @staticmethod
     def listed_in_readme(digest: str) -> str:
-        with open(os.path.join(rebuild.REPO, "README.md"), encoding="utf-8") as file:
+        with open(os.path.join(REPO, "README.md"), encoding="utf-8") as file:
             return next((line.rstrip("\n") for line in file if digest in line), "")
 
     @staticmethod
@@ -371,9 +362,12 @@ def main(argv) -> int:
             return Check(options, work).run()
     except Ending as ending:
         first, *more = ending.lines
-        print(f"{ending.word}: {first}", file=sys.stderr if isinstance(ending, WrongUse) else sys.stdout)
-        for line in more:
-            print(line, file=sys.stderr if isinstance(ending, WrongUse) else sys.stdout)
+        # Wrong use is said where errors go, with the usage.
+        if isinstance(ending, WrongUse):
+            more.append(usage())
+        out = sys.stderr if isinstance(ending, WrongUse) else sys.stdout
+        for line in (f"{ending.word}: {first}", *more):
+            print(line, file=out)
         return ending.status
     except KeyboardInterrupt as interrupt:
         signum = interrupt.args[0] if interrupt.args else signal.SIGINT
