@@ -194,8 +194,8 @@ def judged(folder, made, chain, lists, at=None, roots=("root", "intermediate")):
         path = folder / f"given-{at_index}.crl"
         path.write_bytes(data)
         paths.append(str(path))
-    chain = revocation.Chain([made[name] for name in chain], [str(roots_file)], at)
-    return revocation.judge([chain], paths, 5)
+    chain = revocation.Chain([made[name] for name in chain], revocation.read_certificates(str(roots_file)), at)
+    return revocation.judge([chain], revocation.read_lists(paths), 5)
 
 
 LEAF_REVOKED = ((7, NOW - 2 * DAY, "superseded"),)

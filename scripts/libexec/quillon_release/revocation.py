@@ -53,11 +53,11 @@ class Judgement:
 
 @dataclasses.dataclass
 class Chain:
-    """A chain to judge: its certificates as embedded, leaf first; the files
-    of the roots (and intermediates) it is to chain to; and the time to
-    judge it at (None: now)."""
+    """A chain to judge: its certificates as embedded, leaf first; the roots
+    (and intermediates) it is to chain to (read_certificates); and the time
+    to judge it at (None: now)."""
     certificates: list
-    roots_files: list
+    roots: list
     at: datetime.datetime | None = None
 
 
@@ -177,11 +177,15 @@ def incomplete(revocations: crl.CertificateList, certificate: x509.Certificate, 
 
 
 class Checker:
-    def __init__(self, roots: list, given: list, ends: float, fetched: dict | None = None):
+    """Judges the certificates of one chain: ROOTS its roots given, GIVEN the
+    lists given, ENDS the deadline of every fetch, FETCHED the lists fetched
+    so far by URL (shared by the chains of a check)."""
+
+    def __init__(self, roots: list, given: list, ends: float, fetched: dict):
         self.root_ders = {root.dump() for root in roots}
         self.given = given
         self.ends = ends
-        self.fetched = {} if fetched is None else fetched
+        self.fetched = fetched
 
     def lists_for(self, certificate):
         """(where, DER) of the lists to judge it by, or a reason there are none."""
@@ -289,18 +293,15 @@ def read_lists(paths: list) -> list:
     return found
 
 
-def judge(chains: list, list_files: list, seconds: float) -> list:
+def judge(chains: list, given_lists: list, seconds: float) -> list:
     """The judgements of every certificate of CHAINS but a root given, each
-    chain carried on to a root through the certificates of its roots' files,
-    by the lists in LIST_FILES or fetched, all within SECONDS. ValueError
-    for a file given that is not what it should be."""
-    given_lists = read_lists(list_files)
-    ends = time.monotonic() + seconds
+    chain carried on to a root through its roots, by the lists given
+    (read_lists) or fetched, every fetch within SECONDS."""
+    ends, fetched = time.monotonic() + seconds, {}
     judgements = []
     for each in chains:
-        roots = [c for path in each.roots_files for c in read_certificates(path)]
-        checker = Checker(roots, given_lists, ends)
-        path = verifier_chain(each.certificates, roots)
+        checker = Checker(each.roots, given_lists, ends, fetched)
+        path = verifier_chain(each.certificates, each.roots)
         for at, certificate in enumerate(path):
             above = path[at + 1] if at + 1 < len(path) else (certificate if names_itself(certificate) else None)
             judgement = checker.judge(certificate, above, each.at)

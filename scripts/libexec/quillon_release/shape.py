@@ -17,6 +17,7 @@ verify-release accepts").
 """
 import dataclasses
 import datetime
+import functools
 import hashlib
 import os
 import subprocess
@@ -202,12 +203,19 @@ def subject_of(certificate: x509.Certificate) -> str:
 
 def issued(certificate: x509.Certificate, issuer: x509.Certificate) -> bool:
     """Whether issuer's key signed certificate (openssl verify, dates aside)."""
+    return _issued(certificate.dump(), issuer.dump())
+
+
+# A chain is followed by the shape, by revocation and by names_itself: each
+# pair of certificates is put to openssl once.
+@functools.lru_cache(maxsize=256)
+def _issued(certificate: bytes, issuer: bytes) -> bool:
     with tempfile.TemporaryDirectory() as work:
         paths = []
-        for name, cert in (("issuer", issuer), ("certificate", certificate)):
+        for name, der in (("issuer", issuer), ("certificate", certificate)):
             path = os.path.join(work, f"{name}.pem")
             with open(path, "wb") as file:
-                file.write(pem.armor("CERTIFICATE", cert.dump()))
+                file.write(pem.armor("CERTIFICATE", der))
             paths.append(path)
         done = subprocess.run(["openssl", "verify", "-no-CApath", "-no-CAstore", "-partial_chain", "-no_check_time",
                                "-purpose", "any", "-CAfile", paths[0], paths[1]], capture_output=True, timeout=30)

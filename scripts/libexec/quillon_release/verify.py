@@ -94,14 +94,15 @@ class Check:
                 self.signers = pins.read(os.path.join(RELEASES, "signer.sha256"))
             except pins.PinError as error:
                 raise WrongUse(str(error)) from None
+        self.roots = {}
         for option, path in (("--ca", options.ca), ("--tsa-ca", options.tsa_ca)):
             if path:
                 try:
-                    revocation.read_certificates(path)
+                    self.roots[option] = revocation.read_certificates(path)
                 except ValueError as error:
                     raise WrongUse(f"{option}: {error}") from None
         try:
-            revocation.read_lists(options.crls)
+            self.lists = revocation.read_lists(options.crls)
         except ValueError as error:
             raise WrongUse(f"--crl: {error}") from None
         self.published_given = None
@@ -152,11 +153,17 @@ class Check:
         return self.report(data, signature, reference, built_in)
 
     def judge_revocation(self):
-        options, stamp = self.options, self.shape.stamp
-        chains = [revocation.Chain(self.shape.chain, [options.ca or SYSTEM_ROOTS], stamp.time if stamp else None)]
+        stamp = self.shape.stamp
+        # The roots each chain is to reach: those given, else the system's.
+        wanted = ["--ca", "--tsa-ca"] if stamp else ["--ca"]
+        roots = {option: self.roots[option] for option in wanted if option in self.roots}
+        if len(roots) < len(wanted):
+            system = revocation.read_certificates(SYSTEM_ROOTS)
+            roots = {option: roots.get(option, system) for option in wanted}
+        chains = [revocation.Chain(self.shape.chain, roots["--ca"], stamp.time if stamp else None)]
         if stamp:
-            chains.append(revocation.Chain(stamp.chain, [options.tsa_ca or SYSTEM_ROOTS], None))
-        self.judgements = revocation.judge(chains, options.crls, REVOCATION_SECONDS)
+            chains.append(revocation.Chain(stamp.chain, roots["--tsa-ca"], None))
+        self.judgements = revocation.judge(chains, self.lists, REVOCATION_SECONDS)
         revoked = [j.line.removeprefix("revoked ") for j in self.judgements if j.kind == "revoked"]
         if revoked:
             raise Differs("a certificate of its chains is revoked:", *(f"  {line}" for line in revoked))
