@@ -176,7 +176,7 @@ def main(argv):
         if len(argv) == 5:
             with open(argv[1], "rb") as file:
                 writer = shape.check(signature, Image(file.read())).writer
-            nonce = 0x1234567890ABCDEF if shape.NONCE_BITS[writer] else None
+            nonce = 0x1234567890ABCDEF if writer.nonce_bits else None
             for name, options in (("restamped.exe", {"nonce": nonce}), ("restamped-again.exe", {"nonce": nonce}),
                                   ("restamped-nonce.exe", {"nonce": int.from_bytes(PAYLOAD + b"\x01", "big")}),
                                   ("restamped-sha512.exe", {"nonce": nonce, "digest": "sha512"})):

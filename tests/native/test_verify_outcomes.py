@@ -54,7 +54,7 @@ def good_steps(signer, tmp_path):
         (envelope, "Image"): StandInImage,
         (rebuild, "build_here"): returns(str(build)),
         (envelope, "envelope_problems"): returns(([], b"the signature")),
-        (shape, "check"): returns(Shape("osslsigncode 2.5", [signer], None, [])),
+        (shape, "check"): returns(Shape(shape.WRITERS[bytes.fromhex("030100")], [signer], None, [])),
         (revocation, "judge"): returns(CHECKED),
         (verify.Check, "verify_with_osslsigncode"): returns(None),
         (verify.Check, "compare"): returns((b"the build", "this machine (Debian 12)")),

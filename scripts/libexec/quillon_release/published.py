@@ -55,7 +55,7 @@ def difference(copy: Shape, published: Shape, copy_signature: bytes, published_s
         return (f"it is signed by another certificate (sha256 {fingerprint(copy.signer)}) than the published file's "
                 f"(sha256 {fingerprint(published.signer)})")
     if copy.writer != published.writer:
-        return f"it was signed by {copy.writer}, the published file by {published.writer}"
+        return f"it was signed by {copy.writer.name}, the published file by {published.writer.name}"
     if published.stamp and not copy.stamp:
         return "it carries no time-stamp, where the published file carries one"
     if copy.stamp and not published.stamp:

@@ -32,14 +32,23 @@ SPC_PE_IMAGE_DATA = "1.3.6.1.4.1.311.2.1.15"
 SPC_STATEMENT_TYPE = "1.3.6.1.4.1.311.2.1.11"
 SPC_INDIVIDUAL_CODE_SIGNING = "1.3.6.1.4.1.311.2.1.21"
 SPC_RFC3161_TIME_STAMP = "1.3.6.1.4.1.311.3.3.1"
-# SpcPeImageData's flags, by the osslsigncode that writes them: 2.5 an
-# empty BIT STRING, 2.9 one with "include resources" set.
-WRITERS = {bytes.fromhex("030100"): "osslsigncode 2.5", bytes.fromhex("03020780"): "osslsigncode 2.9"}
-# How each writes what no signature covers: the certificates in the
-# chain's order (OpenSSL's PKCS#7) or in DER's (2.9's own CMS), and the
-# nonce its time-stamp request carries (in bits; none for 2.5).
-CHAIN_ORDER = {"osslsigncode 2.5": "chain", "osslsigncode 2.9": "der"}
-NONCE_BITS = {"osslsigncode 2.5": None, "osslsigncode 2.9": 64}
+
+
+@dataclasses.dataclass(frozen=True)
+class Writer:
+    """An osslsigncode, by how it writes what no signature covers: the
+    certificates in the chain's order (OpenSSL's PKCS#7) or in DER's (its own
+    CMS), and the nonce its time-stamp request carries (in bits; None for
+    none)."""
+    name: str
+    chain_order: str
+    nonce_bits: int | None
+
+
+# Each osslsigncode by the SpcPeImageData flags it writes: 2.5 an empty BIT
+# STRING, 2.9 one with "include resources" set.
+WRITERS = {bytes.fromhex("030100"): Writer("osslsigncode 2.5", "chain", None),
+           bytes.fromhex("03020780"): Writer("osslsigncode 2.9", "der", 64)}
 # SpcLink's file: [2] SpcString [0] BMPString "<<<Obsolete>>>".
 OBSOLETE_LINK = bytes.fromhex("a020a21e801c") + "<<<Obsolete>>>".encode("utf-16-be")
 # Each digest's one AlgorithmIdentifier, NULL parameters and all, as OpenSSL
@@ -347,7 +356,7 @@ def check_nonce(nonce, bits, field: str):
          f"a {bits}-bit one")
 
 
-def check_token(token_value, signature_value: bytes, writer: str) -> Stamp:
+def check_token(token_value, signature_value: bytes, writer: Writer) -> Stamp:
     """The RFC 3161 token, to the same rule."""
     field = "time-stamp"
     token = loaded(ContentInfoAsWritten, token_value.dump(), field, whole=False)
@@ -365,7 +374,7 @@ def check_token(token_value, signature_value: bytes, writer: str) -> Stamp:
     one_digest(imprint["hash_algorithm"], f"{field}.TSTInfo.messageImprint.hashAlgorithm", "sha256")
     need(imprint["hashed_message"].native == hashlib.sha256(signature_value).digest(),
          f"{field}.TSTInfo.messageImprint", "not the hash of the signature it stamps")
-    check_nonce(tst["nonce"], NONCE_BITS[writer], f"{field}.TSTInfo.nonce")
+    check_nonce(tst["nonce"], writer.nonce_bits, f"{field}.TSTInfo.nonce")
     need(not present(tst["tsa"]) or tst["tsa"].name == "directory_name", f"{field}.TSTInfo.tsa",
          "not a directory name")
     need(not present(tst["extensions"]), f"{field}.TSTInfo.extensions", "present, where a token has none")
@@ -430,7 +439,7 @@ class Shape:
     the signer's chain (leaf first, to its root), its time-stamp if any, and
     what in it anyone could still change without a key, and the signature's
     value."""
-    writer: str
+    writer: Writer
     chain: list
     stamp: Stamp | None
     malleable: list
@@ -456,7 +465,7 @@ def check(signature: bytes, image: Image) -> Shape:
     need(len(signed_data["signer_infos"]) == 1, "SignedData.signerInfos",
          f"{len(signed_data['signer_infos'])} signers, where signing makes one")
     signer_info = signed_data["signer_infos"][0]
-    path, _ = chain(signed_data["certificates"], signer_info, "SignedData.certificates", CHAIN_ORDER[writer],
+    path, _ = chain(signed_data["certificates"], signer_info, "SignedData.certificates", writer.chain_order,
                     whole=True)
     need(signer_info["version"].native == "v1", "SignerInfo.version", "not v1")
     one_digest(signer_info["digest_algorithm"], "SignerInfo.digestAlgorithm", "sha256")
