@@ -50,17 +50,6 @@ sys.exit(envelope.attach(build, published.read_signature(sys.argv[2])) != signed
 PY
     fail "$build: out/signed/$build/Quillon.p7s and the build do not make the signed file"
 done
-# A chain without its root is not what verify-release accepts: refused, and
-# nothing is left in out/signed/.
-QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --certs "$work/fixture/signer.pem" --pkcs11-module "$module" \
-  --key "$key_uri" --ca "$ca" >"$work/rootless.out" 2>&1 && fail "a chain without its root was signed with"
-grep -q "SignedData.certificates: it stops at /CN=Quillon Test Signer/O=Mirolet, short of its root" \
-  "$work/rootless.out" || fail "a chain without its root: $(cat "$work/rootless.out")"
-[ ! -e "$repo/out/signed" ] || fail "a refused signing left out/signed/"
-# Signed again, as the tests after this one find it.
-PATH=$work/bin:$PATH QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --certs "$certs" \
-  --pkcs11-module "$module" --key "$key_uri" --ca "$ca" --twin >"$work/sign.out" 2>&1 3<&- ||
-  fail "scripts/sign (PKCS#11) again exited $?: $(cat "$work/sign.out")"
 
 for build in win32 win64; do
   signed=$repo/out/signed/$build/Quillon.exe
@@ -93,6 +82,15 @@ done
 QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" >"$work/sign12.out" 2>&1 ||
   fail "scripts/sign (PKCS#12): $(cat "$work/sign12.out")"
 osslsigncode verify -CAfile "$ca" -in "$signed" >/dev/null 2>&1 || fail "PKCS#12: does not verify"
+
+# A chain without its root is not what verify-release accepts: refused, and
+# nothing is left in out/signed/, not even the earlier run's files.
+[ -f "$repo/out/signed/win32/Quillon.exe" ] || fail "no earlier run's file: the next case proves nothing"
+QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --certs "$work/fixture/signer.pem" --pkcs11-module "$module" \
+  --key "$key_uri" --ca "$ca" >"$work/rootless.out" 2>&1 && fail "a chain without its root was signed with"
+grep -q "SignedData.certificates: it stops at /CN=Quillon Test Signer/O=Mirolet, short of its root" \
+  "$work/rootless.out" || fail "a chain without its root: $(cat "$work/rootless.out")"
+[ ! -e "$repo/out/signed" ] || fail "a refused signing left out/signed/"
 
 # The password typed once at a terminal serves both builds.
 rm -rf "$repo/out/signed"
