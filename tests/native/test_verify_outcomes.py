@@ -166,3 +166,37 @@ def test_wrong_use_is_named_and_nothing_is_built(monkeypatch, capsys, tmp_path, 
     said = capsys.readouterr()
     assert ended == 2, (what, said.out, said.err)
     assert said.err.startswith("wrong use: ") and words in said.err, (what, said.err)
+
+
+# what osslsigncode verify says (its output, its exit status) | exit | words
+OSSLSIGNCODE = [
+    ("its verdict: ok", ("Signature verification: ok\n", 0), None, None),
+    ("its verdict: failed, for other bytes", ("Calculated message digest : MISMATCH\nSignature verification: failed\n",
+                                              1), 1, "differs: its signature does not verify: it was made for other"),
+    ("its verdict: failed, with an error", ("Error: certificate has expired\nSignature verification: failed\n", 1), 1,
+     "differs: its signature does not verify: certificate has expired"),
+    ("the time-stamp's verdict: failed",
+     ("Timestamp Server Signature verification: failed\nSignature verification: ok\n", 1), 1,
+     "differs: its time-stamp does not verify"),
+    ("a crash, saying nothing", ("", -11), 3, "unproven: osslsigncode verify gave no verdict"),
+    ("two verdicts, where the shape allows one signature",
+     ("Signature verification: ok\nSignature verification: ok\n", 0), 3, "unproven: osslsigncode verify gave no"),
+    ("a verdict it does not give", ("Signature verification: maybe\n", 0), 3, "unproven: osslsigncode verify gave no"),
+]
+
+
+@pytest.mark.parametrize("what, said, status, words", OSSLSIGNCODE, ids=[case[0] for case in OSSLSIGNCODE])
+def test_only_osslsigncodes_own_verdict_decides(monkeypatch, capsys, tmp_path, signer, what, said, status, words):
+    steps = good_steps(signer, tmp_path)
+    del steps[(verify.Check, "verify_with_osslsigncode")]
+    for (owner, name), value in steps.items():
+        monkeypatch.setattr(owner, name, value)
+    output, code = said
+    monkeypatch.setattr(verify.subprocess, "run",
+                        lambda command, **_: subprocess.CompletedProcess(command, 0 if "--help" in command else code,
+                                                                         "" if "--help" in command else output, ""))
+    (tmp_path / "copy.exe").write_bytes(b"MZ")
+    ended = verify.main(["verify-release", str(tmp_path / "copy.exe"), "--signer", shape.fingerprint(signer)])
+    first = capsys.readouterr().out.splitlines()[0]
+    assert ended == (status or 0), (what, first)
+    assert first.startswith(words or "identical: this signed exe is this source"), (what, first)

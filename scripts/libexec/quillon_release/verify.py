@@ -185,7 +185,13 @@ class Check:
         log = done.stdout + done.stderr
         lines = log.splitlines()
         verdicts = [line for line in lines if line.startswith("Signature verification: ")]
-        if len(verdicts) != 1 or any(line.startswith("Signature verification: failed") for line in verdicts):
+        # Its one verdict on the one signature the shape allows, or nothing
+        # proven: a crash, or output it does not give, is no finding.
+        if len(verdicts) != 1 or verdicts[0] not in ("Signature verification: ok", "Signature verification: failed"):
+            said = "; ".join(lines[-3:]) or "nothing"
+            raise Unproven(f"osslsigncode verify gave no verdict on its one signature (exit {done.returncode}, "
+                           f"saying {said})")
+        if verdicts[0].endswith("failed"):
             if "MISMATCH" in log:
                 reason = "it was made for other bytes than these"
             else:
