@@ -10,6 +10,9 @@ set -euo pipefail
 lanes=$1
 work=$(mktemp -d)
 trap 'while read -r pid; do kill -KILL "$pid" 2>/dev/null || true; done <"$work/pids"; rm -rf "$work"' EXIT
+# The scripts' lane folders (mktemp) go in this test's folder: the one whose
+# script is killed outright cannot remove its own.
+export TMPDIR=$work
 touch "$work/pids"
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
