@@ -53,12 +53,32 @@ def shown(path: str) -> str:
 
 def build_here(preset: str) -> str:
     """Builds PRESET here as scripts/build does; the program's path.
-    BuildFailed with the log's end."""
-    done = subprocess.run([os.path.join(REPO, "scripts", "build"), preset], capture_output=True, text=True,
-                          timeout=3600)
-    if done.returncode != 0:
-        raise BuildFailed("\n".join((done.stdout + done.stderr).splitlines()[-5:]))
+    BuildFailed with the log's end. The build runs in a process group of its
+    own, which ends whole (make, the compilers) if this ends first: by an
+    exception here, Ctrl-C or TERM among them."""
+    build = subprocess.Popen([os.path.join(REPO, "scripts", "build"), preset], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, process_group=0)
+    try:
+        said, _ = build.communicate(timeout=3600)
+    finally:
+        if build.poll() is None:
+            end_group(build)
+    if build.returncode != 0:
+        raise BuildFailed("\n".join(said.splitlines()[-5:]))
     return os.path.join(REPO, "out", preset, "Quillon.exe")
+
+
+def end_group(process: subprocess.Popen, seconds: float = 30):
+    """Ends PROCESS's whole group: a TERM, which lets the compilers remove
+    their temporary files, then a KILL to what is left after SECONDS."""
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+    except ProcessLookupError:
+        process.wait()
 
 
 def rebuilt_folder(release: str, preset: str) -> str:
