@@ -192,6 +192,15 @@ bool scoped_process::ready_by(const deadline& limit) const {
     return process_ && ::WaitForInputIdle(process_.get(), limit.remaining()) == 0;
 }
 
+DWORD error_opening_to_end(DWORD id) {
+    const platform::unique_handle process(::OpenProcess(PROCESS_TERMINATE, FALSE, id));
+    return process ? 0 : ::GetLastError();
+}
+
+bool id_gone_by(DWORD id, const deadline& limit) {
+    return wait_until(limit, [id] { return error_opening_to_end(id) == ERROR_INVALID_PARAMETER; });
+}
+
 bool all_end_by(const std::vector<const scoped_process*>& processes, const deadline& limit) {
     for (const scoped_process* process : processes) {
         if (!process->ends_within(limit.remaining())) return false;

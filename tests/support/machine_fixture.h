@@ -201,6 +201,15 @@ private:
     std::vector<const scoped_process*> processes_;
 };
 
+// How opening the process of that id to end it fails: 0 where it opens,
+// ERROR_INVALID_PARAMETER where no process has the id, ERROR_ACCESS_DENIED
+// where the process may not be ended.
+DWORD error_opening_to_end(DWORD id);
+
+// True when the id names no process by the deadline: ended, and its object
+// gone with the last handle to it (Wine keeps it a moment longer).
+bool id_gone_by(DWORD id, const deadline& limit);
+
 // True when every process has ended by the deadline.
 bool all_end_by(const std::vector<const scoped_process*>& processes, const deadline& limit);
 

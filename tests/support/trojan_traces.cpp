@@ -41,6 +41,12 @@ scoped_process& start_kart_svr(machine_setup& setup, std::wstring_view folder,
     return setup.add<scoped_process>(copy.path());
 }
 
+scoped_process& start_guarded_kart_svr(machine_setup& setup, std::wstring_view folder) {
+    const auto& copy = setup.add<scoped_file>(temporary_directory() / folder / L"KartSvr.exe",
+                                              stand_in_program());
+    return setup.add<scoped_process>(copy.path(), std::nullopt, L"guarded");
+}
+
 std::filesystem::path stand_in_program() { return program_directory() / L"quillon_stand_in.exe"; }
 
 }  // namespace quillon::testing

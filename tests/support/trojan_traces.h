@@ -49,6 +49,9 @@ const scoped_file& plant_pirate_image(machine_setup& setup);
 // the stand-in in a folder of its own, ready when this returns true.
 scoped_process& start_kart_svr(machine_setup& setup, std::wstring_view folder,
                                std::wstring_view image_name = L"KartSvr.exe");
+// A running KartSvr.exe that denies everyone the right to end it, as a
+// trojan guarding itself does (only the setup's own handle can end it).
+scoped_process& start_guarded_kart_svr(machine_setup& setup, std::wstring_view folder);
 
 // The stand-in program beside the running test.
 std::filesystem::path stand_in_program();

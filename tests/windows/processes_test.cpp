@@ -47,6 +47,8 @@ TEST(EndProcesses, EndsEveryKartSvrInAnyCaseFromAnyFolderAndNothingElse) {
     }
 }
 
+// A process that ended after the snapshot was taken, and whose id names no
+// process by the time it is to be ended, was ended as wanted.
 TEST(EndProcesses, AProcessGoneBeforeItIsEndedCountsAsEnded) {
     DWORD id = 0;
     {
@@ -54,9 +56,22 @@ TEST(EndProcesses, AProcessGoneBeforeItIsEndedCountsAsEnded) {
         const auto& trojan = testing::start_kart_svr(setup, L"gone");
         ASSERT_TRUE(trojan.ready_by(deadline(60000)));
         id = trojan.id();
-    }  // ended and its handle closed: the id names no process now
+    }  // ended and its handle closed
+    ASSERT_TRUE(testing::id_gone_by(id, deadline(30000))) << "process " << id << " still opens";
     platform::win32_machine machine;
     EXPECT_TRUE(machine.end_process(id));
+}
+
+// A process that may not be opened to be ended was not ended: the removal
+// must not count it as gone.
+TEST(EndProcesses, AProcessItMayNotOpenCountsAsFailed) {
+    testing::machine_setup setup;
+    const auto& trojan = testing::start_guarded_kart_svr(setup, L"guarded");
+    ASSERT_TRUE(trojan.ready_by(deadline(60000)));
+    ASSERT_EQ(testing::error_opening_to_end(trojan.id()), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    platform::win32_machine machine;
+    EXPECT_FALSE(machine.end_process(trojan.id()));
+    EXPECT_FALSE(trojan.ends_within(300));
 }
 
 // Windows keeps an ended process's object, and its id, while any handle to

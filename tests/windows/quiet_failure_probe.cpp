@@ -8,7 +8,8 @@
 // as on a Windows where it cannot be restricted, then ends with the guard
 // as the program reaches it there; "by-name", its control, loads the
 // generator's DLL by its name in that search instead, ending with 1 when it
-// loads.
+// loads. "unrestricted-start" chooses the guard as the program's start does
+// where the search cannot be restricted, and ends with the guard chosen.
 #include "window/stack_guard.h"
 
 #include <windows.h>
@@ -62,6 +63,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
     } else if (std::strcmp(command_line, "unrestricted") == 0) {
         search_the_exe_folder_first();
         return static_cast<int>(quillon::window::random_stack_guard(false) & 0x7FFFFFFF);
+    } else if (std::strcmp(command_line, "unrestricted-start") == 0) {
+        search_the_exe_folder_first();
+        quillon::window::choose_stack_guard(false);
+        // Never returns through this function, whose own copy of the guard
+        // is the one just replaced.
+        ::ExitProcess(static_cast<UINT>(__stack_chk_guard & 0x7FFFFFFF));
     } else if (std::strcmp(command_line, "by-name") == 0) {
         search_the_exe_folder_first();
         return ::LoadLibraryW(L"cryptbase.dll") ? 1 : 0;

@@ -117,6 +117,24 @@ TEST(Window, ClicksShowEachOutcomeInItsColour) {
     EXPECT_FALSE(std::filesystem::exists(pirate_image_path));
 }
 
+// A KartSvr.exe that no one may open to end survives the removal: its file
+// is deleted all the same, and the log says the ending failed, in red.
+TEST(Window, ATrojanThatMayNotBeEndedIsReportedAsNotEnded) {
+    machine_setup setup;
+    plant_pirate_image(setup);
+    const scoped_process& trojan = start_guarded_kart_svr(setup, L"guarded");
+    ASSERT_TRUE(trojan.ready_by(deadline(form_driver::patience_ms)));
+    ASSERT_EQ(error_opening_to_end(trojan.id()), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    form_driver driver(program());
+    ASSERT_TRUE(driver.form());
+    driver.click(driver.remove_button());
+    EXPECT_TRUE(driver.wait_for_log(deleted_but_survivor));
+    EXPECT_EQ(driver.wait_for_ink(driver.log_box(), ink::red), ink::red);
+    driver.save_screenshot(screenshot_path("removal_guarded_trojan"));
+    EXPECT_FALSE(trojan.ends_within(0));
+    EXPECT_FALSE(std::filesystem::exists(pirate_image_path));
+}
+
 // The 32-bit release and a 32-bit test program see the same: SysWOW64 and
 // the 32-bit registry view. What only the 64-bit views hold is not seen.
 TEST(Window, The32BitProgramSeesTheWow64Views) {
@@ -181,17 +199,32 @@ TEST(QuietFailure, EndsTheProgramAtOnceWithItsExitCode) {
 // system's generator, reached with the DLL search restricted, and where none
 // answers, from the mix of the time, the counters, the process and the stack.
 // (Where the search cannot be restricted: the library search suite.)
+constexpr DWORD built_in_guard = 0x223249D6;  // the low 31 bits of the value in the image
+
 TEST(QuietFailure, TheStackGuardDiffersFromStartToStart) {
-    const DWORD built_in = 0x223249D6;  // the low 31 bits of the value in the image
     for (const wchar_t* guard : {L"guard", L"restricted", L"fallback"}) {
         SCOPED_TRACE(std::filesystem::path(guard).string());
         const DWORD first = probe_exit_code(guard);
         const DWORD second = probe_exit_code(guard);
         EXPECT_NE(first, second);
-        EXPECT_NE(first, built_in);
-        EXPECT_NE(second, built_in);
+        EXPECT_NE(first, built_in_guard);
+        EXPECT_NE(second, built_in_guard);
         EXPECT_NE(first, 0u);
     }
+}
+
+// Where the start cannot restrict the search and System32 holds no cryptbase
+// to load by its path (XP and Vista; Wine), no generator answers: the start
+// takes the mix, never the guard built in, nor 0.
+TEST(QuietFailure, WhereNoGeneratorAnswersTheStartMixesItsGuard) {
+    ASSERT_EQ(probe_exit_code(L"unrestricted"), 0u) << "a generator answered: the mix is not needed here";
+    const DWORD first = probe_exit_code(L"unrestricted-start");
+    const DWORD second = probe_exit_code(L"unrestricted-start");
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, built_in_guard);
+    EXPECT_NE(second, built_in_guard);
 }
 
 }  // namespace
