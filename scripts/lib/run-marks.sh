@@ -65,7 +65,8 @@ sweep_killed_runs() {
     [ -n "$owner_known" ] && [ -z "$owner_alive" ] || continue
     [ -z "$screen" ] || [ "$(user_of_process "$screen")" != "$user" ] || kill "$screen" 2>/dev/null || true
     if [ -d "$dir/prefix" ]; then
-      WINEPREFIX=$dir/prefix timeout 30 wineserver -k >/dev/null 2>&1 || true
+      WINEPREFIX=$dir/prefix TMPDIR=$(wine_temporary_folder "$dir/prefix") timeout 30 wineserver -k \
+        >/dev/null 2>&1 || true
     fi
     remove_or_say "$dir"
   done

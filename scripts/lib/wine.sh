@@ -6,12 +6,22 @@
 wine64_loader=/usr/lib/wine/wine64
 wine32_loader=/usr/lib/wine/wine
 
+# Wine's temporary folder for a prefix, beside it: Debian's Wine keeps its
+# server's socket and lock in a wine-XXXXXX folder under TMPDIR and never
+# removes it, so it goes with the prefix's folder, never into /tmp. Every
+# Wine process of the prefix, wineserver -k too, is given the same, or it
+# would not find the prefix's server.
+wine_temporary_folder() { echo "$1.tmp"; }
+
 # Exports the environment every Wine run here uses, for the prefix given:
-# no debug output, no Mono or Gecko prompts, and the users' code page 936.
+# no debug output, no Mono or Gecko prompts, the users' code page 936, and
+# the prefix's own temporary folder.
 # QUILLON_WINE_DLL_OVERRIDES adds to the DLL overrides (Wine reads them from
 # the Linux environment a process starts with, which its children inherit).
 wine_environment() {
-  export WINEPREFIX=$1 WINEDEBUG=-all
+  export WINEPREFIX=$1 WINEDEBUG=-all TMPDIR
+  TMPDIR=$(wine_temporary_folder "$1")
+  mkdir -p "$TMPDIR"
   export WINEDLLOVERRIDES="mscoree,mshtml=${QUILLON_WINE_DLL_OVERRIDES:+;$QUILLON_WINE_DLL_OVERRIDES}"
   export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 }
@@ -39,7 +49,7 @@ ensure_wine_prefix() {
   esac
   if [ -n "$failure" ]; then
     wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX"
+    rm -rf "$WINEPREFIX" "$(wine_temporary_folder "$WINEPREFIX")"
     echo "the Wine prefix $WINEPREFIX was not made: $failure" >&2
     return 1
   fi
