@@ -149,8 +149,9 @@ ensure_packages() {
   [ -z "$need_locale" ] || ensure_zh_cn_locale
 }
 
-# Generates zh_CN.UTF-8, enabling it in /etc/locale.gen, where that line was
-# commented out or missing (the record says which, for scripts/undo).
+# Generates zh_CN.UTF-8 beside the locales the machine has, enabling it in
+# /etc/locale.gen, where that line was commented out or missing (the record
+# says which, for scripts/undo).
 ensure_zh_cn_locale() {
   local line='zh_CN.UTF-8 UTF-8' before=absent
   if grep -q "^$line\$" /etc/locale.gen; then
@@ -163,5 +164,7 @@ ensure_zh_cn_locale() {
     commented) as_root sed -i "s/^# *$line\$/$line/" /etc/locale.gen ;;
     absent) echo "$line" | as_root tee -a /etc/locale.gen >/dev/null ;;
   esac
-  as_root locale-gen >/dev/null
+  # Plain locale-gen deletes the archive first, and with it every locale
+  # that /etc/locale.gen does not list (one made with localedef, say).
+  as_root locale-gen --keep-existing >/dev/null
 }
