@@ -11,7 +11,13 @@
 # restart removes too.
 
 binfmt_dir=/proc/sys/fs/binfmt_misc
+# The handler's name. The kernel's handlers are shared by every mount of
+# binfmt_misc, a bare Debian's too: a round trip of the set-up on a machine
+# that has this one registered already registers its own under another
+# name (QUILLON_HANDLER, quillon-i386-SOMETHING), so as to take away only
+# its own.
 quillon_handler=quillon-i386
+[[ ${QUILLON_HANDLER:-} =~ ^quillon-i386-[a-z]+(-[a-z]+)*$ ]] && quillon_handler=$QUILLON_HANDLER
 # The ELF header of an i386 executable or shared object, and which of its
 # bits matter: the usual match for i386 binaries.
 i386_magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'

@@ -75,7 +75,7 @@ echo "== after the installs, against before (at $SECONDS s)"
 diff "$work/before" "$work/installed" | grep '^[<>]' | grep -v '^> ii ' || true
 echo "(and $(diff "$work/before" "$work/installed" | grep -c '^> ii ') packages installed)"
 grep -q "^ii $by_hand .* manual$" "$work/installed" || fail "$by_hand is not marked as installed by hand"
-grep -q '^handler quillon-i386$' "$work/installed" || fail "the emulator's handler was not registered"
+grep -q "^handler ${QUILLON_HANDLER:-quillon-i386}\$" "$work/installed" || fail "the emulator's handler was not registered"
 
 echo "== scripts/undo --dry-run (at $SECONDS s)"
 "$repo/scripts/undo" --dry-run | cut -c1-300
