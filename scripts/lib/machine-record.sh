@@ -4,9 +4,14 @@
 # half-way is still there to undo), with what the machine had before where
 # that is needed to put it back. Sourced by all.sh.
 #
-# A line is KIND, tab, what, and for two kinds, tab, what was before:
+# A change is KIND, tab, what, and for some kinds, tab, what was before
+# (each line behind its checksum, scripts/libexec/machine-record):
 #   packages        the metapackages installed in one apt run, and every
-#                   package installed before it ("name" or "name:arch")
+#                   package installed before it, with its version
+#                   ("name=version" or "name:arch=version"; records of
+#                   older scripts name it alone)
+#   upgraded        a package the machine had that that apt run upgraded,
+#                   and its versions before and after ("OLD NEW")
 #   architecture    i386, added to dpkg's architectures
 #   locale          zh_CN.UTF-8, and how /etc/locale.gen had its line:
 #                   absent, commented or enabled
@@ -15,16 +20,18 @@
 #   binfmt-handler  the binfmt_misc handler registered (quillon-i386)
 
 machine_record=${QUILLON_RECORD:-/var/lib/quillon/record}
+record_tool=$(cd "$(dirname "${BASH_SOURCE[0]}")/../libexec" && pwd -P)/machine-record
 
 # The changes recorded, a line each, oldest first (none where there is no
-# record).
+# record); fails, saying why, where the record is not as the scripts wrote
+# it (cut short, or a line changed: scripts/libexec/machine-record).
 recorded_changes() {
-  [ ! -f "$machine_record" ] || grep -v '^#' "$machine_record" | grep -v '^$' || true
+  bash "$record_tool" check "$machine_record"
 }
 
-# How many changes the record holds.
+# How many changes the record holds (none where it cannot be read).
 recorded_count() {
-  recorded_changes | wc -l
+  { recorded_changes 2>/dev/null || true; } | wc -l
 }
 
 # Appends a change (KIND WHAT [BEFORE]) to the record, as root, before it is
@@ -32,45 +39,26 @@ recorded_count() {
 record_change() {
   local line
   line=$(printf '%s\t' "$@")
-  line=${line%$'\t'}
-  if [ ! -f "$machine_record" ]; then
-    as_root install -d -m 755 "$(dirname "$machine_record")" || return
-    printf '%s\n' "# What Quillon's scripts changed on this machine, oldest first." \
-      "# scripts/undo reverses it, newest first; scripts/undo --dry-run lists how." |
-      as_root tee "$machine_record" >/dev/null || return
-  fi
-  printf '%s\n' "$line" | as_root tee -a "$machine_record" >/dev/null
+  as_root bash "$record_tool" append "$machine_record" "${line%$'\t'}"
 }
 
 # Takes the newest change of KIND WHAT off the record, where the script that
 # made it has taken it back itself.
 forget_change() {
-  local kind=$1 what=$2 number
-  [ -f "$machine_record" ] || return 0
-  number=$(awk -F'\t' -v kind="$kind" -v what="$what" '$1 == kind && $2 == what { n = NR } END { print n + 0 }' \
-    "$machine_record")
-  [ "$number" -gt 0 ] || return 0
-  drop_record_line "$number"
+  as_root bash "$record_tool" forget "$machine_record" "$1" "$2"
 }
 
-# Removes line NUMBER of the record, writing it anew and renaming it into
-# place; removes the record, and its folder where empty, once no change is
-# left in it.
-drop_record_line() {
-  local folder
-  folder=$(dirname "$machine_record")
-  as_root sh -c 'sed "$1d" "$2" >"$2.new" && chmod 644 "$2.new" && mv -f "$2.new" "$2"' _ "$1" "$machine_record" ||
-    return
-  if [ "$(recorded_count)" -eq 0 ]; then
-    as_root rm -f "$machine_record"
-    as_root rmdir "$folder" 2>/dev/null || true
-  fi
+# Takes change NUMBER (oldest first, from 1) off the record; removes the
+# record, and its folder where empty, once no change is left in it.
+drop_record_change() {
+  as_root bash "$record_tool" drop "$machine_record" "$1"
 }
 
 # A change in a reader's words (the fields of one line of the record).
 describe_change() {
   case $1 in
     packages) echo "the packages $2 with what they pulled in" ;;
+    upgraded) echo "$2 upgraded${3:+ from ${3% *} to ${3#* }}" ;;
     architecture) echo "the $2 architecture" ;;
     locale) echo "the $2 locale" ;;
     apt-source) echo "the apt source $2" ;;
@@ -84,9 +72,9 @@ describe_change() {
 # the number given, its count at the start), one line naming each change
 # and scripts/undo.
 say_machine_changes() {
-  local kind what _ said=()
-  while IFS=$'\t' read -r kind what _; do
-    said+=("$(describe_change "$kind" "$what")")
+  local kind what before said=()
+  while IFS=$'\t' read -r kind what before; do
+    said+=("$(describe_change "$kind" "$what" "$before")")
   done < <(recorded_changes | tail -n +"$(($1 + 1))")
   [ ${#said[@]} -gt 0 ] || return 0
   local joined

@@ -58,6 +58,23 @@ installed_packages() {
     awk -v native="$native" '$1 ~ /^.i/ { name = $2; sub(":(" native "|all)$", "", name); print name }' | sort -u
 }
 
+# The packages installed now with their versions, "name=version" a line
+# (named as installed_packages names them), sorted.
+installed_versions() {
+  local native
+  native=$(dpkg --print-architecture)
+  dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} ${Version}\n' 2>/dev/null |
+    awk -v native="$native" '$1 ~ /^.i/ { name = $2; sub(":(" native "|all)$", "", name); print name "=" $3 }' | sort -u
+}
+
+# What an apt simulation (apt-get -s install) would do to what the machine
+# has: "remove NAME" for a package it would take away, "upgrade NAME OLD
+# NEW" for one it would bring to another version, a line each.
+changes_to_what_is_there() {
+  awk '$1 == "Remv" { print "remove", $2 }
+       $1 == "Inst" && $3 ~ /^\[/ { old = $3; gsub(/[][]/, "", old); new = $4; sub(/^\(/, "", new); print "upgrade", $2, old, new }'
+}
+
 # Where packages of the purposes named are missing, builds their
 # metapackages (in a folder of its own, removed after) and installs them in
 # one apt run (APT_ARGUMENT
@@ -89,19 +106,42 @@ install_purposes() {
     debs+=("$folder/quillon-$purpose-deps.deb")
   done
   chmod -R a+rX "$folder"
-  local status=0 before
+  local status=0 before plan removed="" upgrades="" kind name old new
+  local apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --allow-downgrades --no-remove
+    -o DPkg::Lock::Timeout=300 "${apt_arguments[@]}")
   # Without the list of what was there, nothing could be undone exactly.
-  before=$(installed_packages | paste -sd' ')
+  before=$(installed_versions | paste -sd' ')
   if [ -z "$before" ]; then
     echo "dpkg lists no installed package: nothing is installed" >&2
     status=1
   fi
+  # What apt would do, first: it must take nothing away that the machine
+  # has, and what it upgrades is recorded with both versions (scripts/undo
+  # keeps it so: a downgrade would take back fixes).
+  if [ "$status" = 0 ] && ! plan=$(as_root "${apt_get[@]}" -s install "${debs[@]}" 2>&1); then
+    echo "apt cannot install them; nothing was installed. It said: $(tail -n 5 <<<"$plan")" >&2
+    status=1
+  fi
+  if [ "$status" = 0 ]; then
+    while read -r kind name old new; do
+      case $kind in
+        remove) removed+="${removed:+ }$name" ;;
+        upgrade) upgrades+="$name"$'\t'"$old $new"$'\n' ;;
+      esac
+    done < <(changes_to_what_is_there <<<"$plan")
+    if [ -n "$removed" ]; then
+      echo "installing them would remove packages this machine has: $removed (each conflicts with, or breaks, a package they need: apt-get -s install says which); nothing was installed" >&2
+      status=1
+    fi
+  fi
   [ "$status" != 0 ] || record_change packages "$(printf 'quillon-%s-deps ' "${purposes[@]}" | sed 's/ $//')" \
     "$before" || status=$?
   if [ "$status" = 0 ]; then
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --allow-downgrades \
-      -o DPkg::Lock::Timeout=300 "${apt_arguments[@]}" "${debs[@]}" >/dev/null || status=$?
+    while IFS=$'\t' read -r name old; do
+      [ -z "$name" ] || record_change upgraded "$name" "$old" || { status=$?; break; }
+    done <<<"$upgrades"
   fi
+  [ "$status" != 0 ] || as_root "${apt_get[@]}" install "${debs[@]}" >/dev/null || status=$?
   rm -rf "$folder"
   return $status
 }

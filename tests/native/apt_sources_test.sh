@@ -62,7 +62,7 @@ rm -rf "$backports_source" "$repo/record"
 
 # A failed install takes the source it added away again.
 debian_codename() { echo bookworm; }
-as_root() { case $1 in tee | rm | install | sh | rmdir) "$@" ;; *) return 100 ;; esac; }  # apt fails
+as_root() { case $1 in tee | rm | install | sh | rmdir | bash) "$@" ;; *) return 100 ;; esac; }  # apt fails
 refuse_32_bit() { echo "refused: $1"; }
 said=$(install_qemu 2>&1) && { echo "FAILED: install_qemu succeeded without apt"; failures=$((failures + 1)); }
 if [ -e "$backports_source" ]; then

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # scripts/undo takes only the record the scripts write, and changes nothing
 # where it must not: with no record it says there is nothing to undo; a
-# line the scripts never write, or a record that is not root's alone, is
-# refused before anything is done; --dry-run, and a user without root (a
+# line the scripts never write, a record that is not root's alone, cut
+# short, or with a line changed or taken away, is refused before anything
+# is done, naming the first bad line; a record of scripts older than its
+# checksums is still taken; --dry-run, and a user without root (a
 # stand-in id and sudo), list what would be done and leave the record as it
 # was. The record is one of the test's own (QUILLON_RECORD); what undo does
 # for real is proven in a bare Debian (undo_round_trip.sh). docs/building.md
@@ -26,13 +28,23 @@ printf '#!/bin/sh\n[ "$1" != -u ] || { echo 1000; exit 0; }\nexec %q "$@"\n' "$(
 printf '#!/bin/sh\nexit 1\n' >"$work/user/sudo"
 chmod +x "$work/user"/*
 
-# A record of the lines given (each "KIND|WHAT|BEFORE"), root's alone.
+# A record of the changes given (each "KIND|WHAT|BEFORE"), root's alone,
+# as the scripts write it; with --older, as scripts before the checksums
+# wrote it.
 write_record() {
   rm -rf "$work/record"
   mkdir -p "$work/record"
-  echo "# a record" >"$QUILLON_RECORD"
   local line
-  for line in "$@"; do tr '|' '\t' <<<"$line" >>"$QUILLON_RECORD"; done
+  if [ "$1" = --older ]; then
+    shift
+    echo "# a record" >"$QUILLON_RECORD"
+    for line in "$@"; do tr '|' '\t' <<<"${line%|}" >>"$QUILLON_RECORD"; done
+    return
+  fi
+  for line in "$@"; do
+    line=$(tr '|' '\t' <<<"${line%|}")
+    bash "$repo/scripts/libexec/machine-record" append "$QUILLON_RECORD" "$line"
+  done
 }
 
 backports=/etc/apt/sources.list.d/quillon-bookworm-backports.sources
@@ -46,6 +58,11 @@ cases=(
   "foreign line|root||2|none the scripts make|kept"
   "foreign line|root|--dry-run|2|none the scripts make|kept"
   "another's|root||2|not root's alone|kept"
+  "older|root|--dry-run|0|^the zh_CN.UTF-8 locale:$|kept"
+  "cut short|root||2|line 7 is cut short|kept"
+  "without its last line|root||2|before its last line: it was cut short|kept"
+  "a line changed|root||2|line 5 is not as written|kept"
+  "a change taken away|root||2|line 4 is not as written|kept"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r record who argument expected_status said after <<<"$case"
@@ -54,6 +71,11 @@ for case in "${cases[@]}"; do
     valid) write_record "${valid[@]}" ;;
     "foreign line") write_record "binfmt-handler|quillon-i386|" "apt-source|/etc/passwd|" ;;
     "another's") write_record "${valid[@]}"; chown nobody "$QUILLON_RECORD" ;;
+    older) write_record --older "${valid[@]}" ;;
+    "cut short") write_record "${valid[@]}"; truncate -s -30 "$QUILLON_RECORD" ;;
+    "without its last line") write_record "${valid[@]}"; sed -i '$d' "$QUILLON_RECORD" ;;
+    "a line changed") write_record "${valid[@]}"; sed -i '5s/commented/absent/' "$QUILLON_RECORD" ;;
+    "a change taken away") write_record "${valid[@]}"; sed -i '4d' "$QUILLON_RECORD" ;;
   esac
   before=$(cat "$QUILLON_RECORD" 2>/dev/null || true)
   path=$PATH
