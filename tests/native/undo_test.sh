@@ -91,6 +91,15 @@ for case in "${cases[@]}"; do
     echo "ok: $record, $who, ${argument:-no argument}: exit $status, record $now"
   fi
 done
+# Writers at once lose no change: each holds the record's lock.
+rm -rf "$work/record"
+for i in $(seq 1 16); do
+  bash "$repo/scripts/libexec/machine-record" append "$QUILLON_RECORD" "apt-source	/etc/apt/sources.list.d/$i" &
+done
+wait
+written=$(bash "$repo/scripts/libexec/machine-record" check "$QUILLON_RECORD" | wc -l) || written="none (not as written)"
+[ "$written" = 16 ] || fail "16 writers at once left $written changes"
+
 # docs/building.md describes the record by its kinds: the kinds scripts/undo
 # takes, no more and no fewer.
 documented=$(awk '/^\| kind \|/ { on = 1; next } on && /^\|---/ { next }
