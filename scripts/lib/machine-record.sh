@@ -10,8 +10,8 @@
 #                   package installed before it, with its version
 #                   ("name=version" or "name:arch=version"; records of
 #                   older scripts name it alone)
-#   upgraded        a package the machine had that that apt run upgraded,
-#                   and its versions before and after ("OLD NEW")
+#   upgraded        a package the machine had that the next apt run
+#                   upgrades, and its versions before and after ("OLD NEW")
 #   architecture    i386, added to dpkg's architectures
 #   locale          zh_CN.UTF-8, and how /etc/locale.gen had its line:
 #                   absent, commented or enabled

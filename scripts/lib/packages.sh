@@ -107,7 +107,7 @@ install_purposes() {
   done
   chmod -R a+rX "$folder"
   local status=0 before plan removed="" upgrades="" kind name old new
-  local apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --allow-downgrades --no-remove
+  local apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --allow-downgrades
     -o DPkg::Lock::Timeout=300 "${apt_arguments[@]}")
   # Without the list of what was there, nothing could be undone exactly.
   before=$(installed_versions | paste -sd' ')
@@ -134,14 +134,18 @@ install_purposes() {
       status=1
     fi
   fi
-  [ "$status" != 0 ] || record_change packages "$(printf 'quillon-%s-deps ' "${purposes[@]}" | sed 's/ $//')" \
-    "$before" || status=$?
+  # The upgrades before the install itself, so that scripts/undo, newest
+  # first, comes to them after the purge: a run of it stopped in the purge
+  # still has them for the next.
   if [ "$status" = 0 ]; then
     while IFS=$'\t' read -r name old; do
       [ -z "$name" ] || record_change upgraded "$name" "$old" || { status=$?; break; }
     done <<<"$upgrades"
   fi
-  [ "$status" != 0 ] || as_root "${apt_get[@]}" install "${debs[@]}" >/dev/null || status=$?
+  [ "$status" != 0 ] || record_change packages "$(printf 'quillon-%s-deps ' "${purposes[@]}" | sed 's/ $//')" \
+    "$before" || status=$?
+  # --no-remove: whatever happened since the simulation, nothing goes.
+  [ "$status" != 0 ] || as_root "${apt_get[@]}" --no-remove install "${debs[@]}" >/dev/null || status=$?
   rm -rf "$folder"
   return $status
 }

@@ -54,12 +54,35 @@ machine_state() {
 }
 
 # The differences allowed between the state before and after: a diff line
-# each (a regular expression), with its reason. None so far.
-allowed=()
+# each (a regular expression), with its reason.
+allowed=(
+  # The install upgraded it; the undo keeps it so, as a downgrade would take
+  # back fixes, and says so.
+  '^[<>] ii googletest '
+)
 
-echo "== installing $by_hand by hand (at $SECONDS s)"
+# A package of the name given, made here (NAME VERSION [FIELD: VALUE ...]):
+# its .deb's path.
+made_package() {
+  local name=$1 version=$2 field
+  shift 2
+  mkdir -p "$work/$name/DEBIAN"
+  {
+    printf 'Package: %s\nVersion: %s\nArchitecture: all\n' "$name" "$version"
+    printf 'Maintainer: round trip <root@localhost>\nDescription: made by the round trip\n'
+    for field in "$@"; do echo "$field"; done
+  } >"$work/$name/DEBIAN/control"
+  dpkg-deb --root-owner-group --build "$work/$name" "$work/$name.deb" >/dev/null
+  echo "$work/$name.deb"
+}
+
+echo "== installing $by_hand and locales by hand, a locale made with localedef, and googletest older than the archive's (at $SECONDS s)"
 apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$by_hand" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$by_hand" locales >/dev/null
+localedef -i fr_FR -c -f UTF-8 fr_FR.UTF-8
+# The install needs libgtest-dev, which needs the archive's googletest
+# exactly: apt upgrades this one.
+dpkg -i "$(made_package googletest 0.1)" >/dev/null
 machine_state >"$work/before"
 echo "== the machine before (but for its packages: $(grep -c '^ii ' "$work/before") installed) (at $SECONDS s)"
 sed -n '/^== foreign/,$p' "$work/before"
@@ -67,7 +90,8 @@ sed -n '/^== foreign/,$p' "$work/before"
 echo "== the scripts' changes (at $SECONDS s)"
 # shellcheck source=../../scripts/lib/all.sh
 (source "$repo/scripts/lib/all.sh" && ensure_packages build run signing test bare && set_up_emulator &&
-  say_machine_changes 0)
+  say_machine_changes 0) | tee "$work/changes-said"
+grep -q 'googletest upgraded from 0.1 to ' "$work/changes-said" || fail "the run did not name googletest as upgraded"
 machine_state >"$work/installed"
 echo "== the record (at $SECONDS s)"
 cut -c1-160 /var/lib/quillon/record
@@ -76,6 +100,21 @@ diff "$work/before" "$work/installed" | grep '^[<>]' | grep -v '^> ii ' || true
 echo "(and $(diff "$work/before" "$work/installed" | grep -c '^> ii ') packages installed)"
 grep -q "^ii $by_hand .* manual$" "$work/installed" || fail "$by_hand is not marked as installed by hand"
 grep -q "^handler ${QUILLON_HANDLER:-quillon-i386}\$" "$work/installed" || fail "the emulator's handler was not registered"
+
+# A record cut short, or with a line changed, is refused, and nothing is
+# changed.
+cp -p /var/lib/quillon/record "$work/record"
+for damage in "truncate -s -20" "sed -i s/commented/absent/"; do
+  echo "== scripts/undo with its record damaged ($damage) (at $SECONDS s)"
+  $damage /var/lib/quillon/record
+  status=0
+  said=$("$repo/scripts/undo" 2>&1) || status=$?
+  echo "$said" | cut -c1-300
+  [ "$status" = 2 ] && grep -q "not as the scripts wrote it" <<<"$said" ||
+    fail "scripts/undo took a damaged record ($damage): exit $status"
+  cmp -s "$work/installed" <(machine_state) || fail "scripts/undo changed the machine with a damaged record ($damage)"
+  cp -p "$work/record" /var/lib/quillon/record
+done
 
 echo "== scripts/undo --dry-run (at $SECONDS s)"
 "$repo/scripts/undo" --dry-run | cut -c1-300
@@ -103,7 +142,11 @@ echo "== scripts/undo, killed (KILL) in its next apt step (at $SECONDS s)"
 interrupt_undo KILL 137
 
 echo "== scripts/undo, completing it (at $SECONDS s)"
-"$repo/scripts/undo" | cut -c1-300
+"$repo/scripts/undo" | tee "$work/undo-said" | cut -c1-300
+grep -q '^  upgraded by the scripts, and kept: googletest 0.1 -> ' "$work/undo-said" ||
+  fail "the undo's last lines did not name googletest as upgraded and kept"
+grep -q '^undone: the machine is as the scripts found it' "$work/undo-said" &&
+  fail "the undo said the machine is as the scripts found it, with googletest upgraded"
 [ ! -e /var/lib/quillon ] || fail "the record is still there: $(ls -A /var/lib/quillon)"
 echo "== scripts/undo again (at $SECONDS s)"
 said=$("$repo/scripts/undo")
@@ -139,5 +182,29 @@ dpkg --print-foreign-architectures | grep -qx i386 || fail "the i386 architectur
 [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$i386_by_hand")" = "ii " ] || fail "$i386_by_hand went"
 [ ! -e /var/lib/quillon ] || fail "the record is still there: $(ls -A /var/lib/quillon)"
 
+# An install that would remove a package the machine has stops before
+# anything is installed, naming it.
+echo "== a package by hand that conflicts with git, then the scripts' build packages (at $SECONDS s)"
+dpkg -i "$(made_package quillon-round-trip-conflicting 1 'Conflicts: git')" >/dev/null
+machine_state >"$work/before-conflict"
+status=0
+said=$(source "$repo/scripts/lib/all.sh" && ensure_packages build 2>&1) || status=$?
+echo "$said" | grep -v '^debconf' | cut -c1-300
+[ "$status" != 0 ] && grep -q 'would remove packages this machine has: quillon-round-trip-conflicting' <<<"$said" ||
+  fail "the install did not stop, naming the package it would remove (exit $status)"
+cmp -s "$work/before-conflict" <(machine_state) || fail "the install that had to stop changed the machine"
+[ ! -e /var/lib/quillon ] || fail "the install that had to stop left a record: $(cat /var/lib/quillon/record)"
+dpkg -P quillon-round-trip-conflicting >/dev/null
+
+# What a package installed by hand since recommends stays with it.
+echo "== the scripts' build packages, then a package by hand that recommends git, then scripts/undo (at $SECONDS s)"
+(source "$repo/scripts/lib/all.sh" && ensure_packages build) >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(made_package quillon-round-trip-recommending 1 \
+  'Recommends: git')" >/dev/null
+"$repo/scripts/undo" | cut -c1-300
+for package in quillon-round-trip-recommending git; do
+  [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" = "ii " ] || fail "$package went with the undo"
+done
+
 [ "$failures" = 0 ] || exit 1
-echo "ok: the machine is as it was before the scripts' changes, $by_hand with it"
+echo "ok: the machine is as it was before the scripts' changes, $by_hand, a locale made by hand and an upgrade kept with it; an install that would remove a package stops first; what a package installed since recommends stays"
