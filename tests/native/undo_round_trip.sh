@@ -45,8 +45,9 @@ machine_state() {
   locale -a 2>/dev/null | sort
   echo "== binfmt_misc"
   if [ -e /proc/sys/fs/binfmt_misc/register ]; then
-    find /proc/sys/fs/binfmt_misc -mindepth 1 -maxdepth 1 ! -name register ! -name status -printf 'handler %f\n' |
-      sort
+    # Another round trip's, beside this one, is not this machine's.
+    find /proc/sys/fs/binfmt_misc -mindepth 1 -maxdepth 1 ! -name register ! -name status -printf '%f\n' |
+      awk -v own="${QUILLON_HANDLER:-}" '!/^quillon-i386-round-trip-/ || $0 == own { print "handler", $0 }' | sort
     echo mounted
   else
     echo "not mounted"
@@ -184,11 +185,12 @@ dpkg --print-foreign-architectures | grep -qx i386 || fail "the i386 architectur
 
 # An install that would remove a package the machine has stops before
 # anything is installed, naming it.
-echo "== a package by hand that conflicts with git, then the scripts' build packages (at $SECONDS s)"
-dpkg -i "$(made_package quillon-round-trip-conflicting 1 'Conflicts: git')" >/dev/null
+# Both with the smallest purpose's packages (debootstrap).
+echo "== a package by hand that conflicts with debootstrap, then the scripts' bare packages (at $SECONDS s)"
+dpkg -i "$(made_package quillon-round-trip-conflicting 1 'Conflicts: debootstrap')" >/dev/null
 machine_state >"$work/before-conflict"
 status=0
-said=$(source "$repo/scripts/lib/all.sh" && ensure_packages build 2>&1) || status=$?
+said=$(source "$repo/scripts/lib/all.sh" && ensure_packages bare 2>&1) || status=$?
 echo "$said" | grep -v '^debconf' | cut -c1-300
 [ "$status" != 0 ] && grep -q 'would remove packages this machine has: quillon-round-trip-conflicting' <<<"$said" ||
   fail "the install did not stop, naming the package it would remove (exit $status)"
@@ -197,12 +199,12 @@ cmp -s "$work/before-conflict" <(machine_state) || fail "the install that had to
 dpkg -P quillon-round-trip-conflicting >/dev/null
 
 # What a package installed by hand since recommends stays with it.
-echo "== the scripts' build packages, then a package by hand that recommends git, then scripts/undo (at $SECONDS s)"
-(source "$repo/scripts/lib/all.sh" && ensure_packages build) >/dev/null
+echo "== the scripts' bare packages, then a package by hand that recommends debootstrap, then scripts/undo (at $SECONDS s)"
+(source "$repo/scripts/lib/all.sh" && ensure_packages bare) >/dev/null
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(made_package quillon-round-trip-recommending 1 \
-  'Recommends: git')" >/dev/null
+  'Recommends: debootstrap')" >/dev/null
 "$repo/scripts/undo" | cut -c1-300
-for package in quillon-round-trip-recommending git; do
+for package in quillon-round-trip-recommending debootstrap; do
   [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" = "ii " ] || fail "$package went with the undo"
 done
 
