@@ -200,3 +200,34 @@ def test_only_osslsigncodes_own_verdict_decides(monkeypatch, capsys, tmp_path, s
     first = capsys.readouterr().out.splitlines()[0]
     assert ended == (status or 0), (what, first)
     assert first.startswith(words or "identical: this signed exe is this source"), (what, first)
+
+
+# Where the verdict goes: a terminal or file that takes it, one that is
+# full, a pipe no one reads. A copy that is no PE file is a finding made
+# before anything is built.
+OUTPUTS = [
+    ("written", "file", 1, "differs: copy.exe is not a Windows program"),
+    ("standard output full", "/dev/full", 3, "unproven: the verdict could not be written"),
+    ("standard output closed", "closed pipe", 3, "unproven: the verdict could not be written"),
+]
+
+
+@pytest.mark.parametrize("what, output, status, words", OUTPUTS, ids=[case[0] for case in OUTPUTS])
+def test_a_verdict_that_cannot_be_written_is_unproven(tmp_path, signer, what, output, status, words):
+    (tmp_path / "copy.exe").write_bytes(b"MZ")
+    command = [sys.executable, "-B", str(LIBEXEC / "verify_release.py"), "copy.exe",
+               "--signer", shape.fingerprint(signer)]
+    if output == "closed pipe":
+        process = subprocess.Popen(command, cwd=tmp_path, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process.stdout.close()
+        errors = process.communicate(timeout=120)[1].decode()
+        ended, said = process.returncode, errors
+    else:
+        with open(tmp_path / "verdict" if output == "file" else output, "wb") as out:
+            done = subprocess.run(command, cwd=tmp_path, stdout=out, stderr=subprocess.PIPE, timeout=120)
+        ended, said = done.returncode, done.stderr.decode()
+        if output == "file":
+            said = (tmp_path / "verdict").read_text()
+    assert ended == status, (what, said)
+    assert said.startswith(words), (what, said)
+    assert "Traceback" not in said, (what, said)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/test, run by a user who is not root (and has no sudo) on a machine
-# missing packages, ends before any build, naming what is missing. Stand-ins
+# missing packages, ends before any build, naming what is missing; so does
+# scripts/verify-release, as unproven (3), never a verdict. Stand-ins
 # first in PATH play the user and the machine: id says uid 1000, sudo
 # refuses, dpkg-query knows no package; cmake and apt-get write down that
 # they ran. It runs on a copy of scripts/, so that the checkout's own out/
@@ -34,5 +35,15 @@ said=$(PATH=$work/bin:$PATH timeout 120 bash "$work/checkout/scripts/test" 2>&1 
 grep -q '^missing: .*\bosslsigncode\b' <<<"$said" || fail "the missing packages are not named: $said"
 [ ! -e "$work/ran" ] || fail "it went on after the failed install: $(tr '\n' ';' <"$work/ran")"
 
+# scripts/verify-release so ends unproven (3), naming them: no verdict.
+rm -f "$work/ran"
+status=0
+said=$(PATH=$work/bin:$PATH timeout 120 bash "$work/checkout/scripts/verify-release" "$work/copy.exe" 2>&1 \
+  </dev/null) || status=$?
+[ "$status" = 3 ] || fail "scripts/verify-release exited $status, not 3 (unproven), with every package missing: $said"
+grep -q '^missing: .*\bosslsigncode\b' <<<"$said" || fail "verify-release did not name the missing packages: $said"
+grep -q '^unproven: the check could not be started here' <<<"$said" || fail "verify-release did not say unproven: $said"
+[ ! -e "$work/ran" ] || fail "verify-release went on after the failed install: $(tr '\n' ';' <"$work/ran")"
+
 [ "$failures" = 0 ] || exit 1
-echo "ok: without root and with packages missing, scripts/test names them and ends before any build"
+echo "ok: without root and with packages missing, scripts/test names them and ends before any build; scripts/verify-release names them and ends unproven"

@@ -368,6 +368,25 @@ def stop(signum, frame):
 
 
 def main(argv) -> int:
+    """The check's exit status. A verdict that cannot be written (standard
+    output closed or full) was given to no one: unproven, said where errors
+    go, never the status of the verdict that was lost."""
+    try:
+        status = judged(argv)
+        sys.stdout.flush()
+        return status
+    except OSError as error:
+        # What is left in the buffer goes nowhere, so that the interpreter's
+        # own flush at exit cannot fail again and change the status.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        try:
+            print(f"unproven: the verdict could not be written: {error}", file=sys.stderr, flush=True)
+        except OSError:
+            pass
+        return UNPROVEN
+
+
+def judged(argv) -> int:
     signal.signal(signal.SIGTERM, stop)
     try:
         options = Options(argv[1:])
@@ -381,6 +400,7 @@ def main(argv) -> int:
         out = sys.stderr if isinstance(ending, WrongUse) else sys.stdout
         for line in (f"{ending.word}: {first}", *more):
             print(line, file=out)
+        out.flush()
         return ending.status
     except KeyboardInterrupt as interrupt:
         signum = interrupt.args[0] if interrupt.args else signal.SIGINT
@@ -389,5 +409,5 @@ def main(argv) -> int:
     # Any other error, whatever it is, leaves the verdict unproven: it is
     # never "identical", nor "differs".
     except BaseException as error:  # noqa: BLE001
-        print(f"unproven: an error stopped the check: {type(error).__name__}: {error}")
+        print(f"unproven: an error stopped the check: {type(error).__name__}: {error}", flush=True)
         return UNPROVEN
