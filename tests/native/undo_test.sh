@@ -81,7 +81,9 @@ for case in "${cases[@]}"; do
   path=$PATH
   [ "$who" = root ] || path=$work/user:$PATH
   status=0
-  output=$(PATH=$path timeout 120 "$repo/scripts/undo" $argument 2>&1) || status=$?
+  # A case whose undo asks apt took up to two minutes beside a whole
+  # scripts/test and its round trips: five minutes bound it.
+  output=$(PATH=$path timeout 300 "$repo/scripts/undo" $argument 2>&1) || status=$?
   now=gone
   [ ! -f "$QUILLON_RECORD" ] || now=kept
   [ "$now" != kept ] || [ "$(cat "$QUILLON_RECORD")" = "$before" ] || now=changed
