@@ -23,21 +23,13 @@ build_all() {
   done
 }
 
-# The commit this checkout's build is of, marked where the working tree
-# differs from it; "unknown" outside git.
-source_commit() {
-  local commit
-  commit=$(git -c "safe.directory=$repo" -C "$repo" rev-parse HEAD 2>/dev/null) || { echo unknown; return 0; }
-  git -c "safe.directory=$repo" -C "$repo" diff --quiet HEAD -- 2>/dev/null || commit+=" (with changes not committed)"
-  echo "$commit"
-}
-
 # The build-info records (libexec/quillon_release/records.py).
 build_record() {
   /usr/bin/python3 -B "$repo/scripts/libexec/build_record.py" "$@"
 }
 
-# Writes out/PRESET/Quillon.buildinfo, the record of the program just built.
+# Writes out/PRESET/Quillon.buildinfo, the record of the program just built
+# from this checkout.
 write_build_record() {
-  build_record write "$1" "$repo/out/$1/Quillon.exe" "$(source_commit)" "$repo/out/$1/Quillon.buildinfo"
+  build_record write "$1" "$repo/out/$1/Quillon.exe" "$repo/out/$1/Quillon.buildinfo"
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The signing tests' own public-key infrastructure on the loopback address:
 an RFC 3161 time-stamp authority (each POSTed query is answered by openssl
-ts with the settings given) and the revocation lists in a folder (GET
+ts with the settings given; POSTed to /other-bytes, with a token for other
+bytes than those asked for, as a broken or hostile authority would) and
+the revocation lists in a folder (GET
 /NAME serves the file NAME there). Prints the port it listens on, then
 serves until it is ended (the test ends it), or for at most the seconds
 given.
@@ -25,6 +27,11 @@ class Server(http.server.BaseHTTPRequestHandler):
         with tempfile.TemporaryDirectory() as folder:
             with open(f"{folder}/query", "wb") as file:
                 file.write(query)
+            if self.path == "/other-bytes":
+                with open(f"{folder}/other", "wb") as file:
+                    file.write(b"other bytes")
+                subprocess.run(["openssl", "ts", "-query", "-data", f"{folder}/other", "-sha256", "-cert", "-out",
+                                f"{folder}/query"], capture_output=True, timeout=30, check=True)
             made = subprocess.run(["openssl", "ts", "-reply", "-config", self.config, "-queryfile",
                                    f"{folder}/query", "-out", f"{folder}/reply"],
                                   capture_output=True, timeout=30)

@@ -9,7 +9,6 @@
 set -euo pipefail
 repo=$1 work=$2 image_tests=$3
 source "$(dirname "$0")/signing_fixture.sh" "$work/fixture"
-source "$repo/scripts/lib/signatures.sh"
 trap stop_pki_server EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
@@ -127,6 +126,19 @@ for build in win32 win64; do
 done
 ! grep -qF "$pin" "$work/terminal.out" || fail "the typed password was echoed"
 
+# An authority that answers with a token for other bytes: osslsigncode signs
+# and even verifies with status 0, but its verdict on the time-stamp is
+# "failed": refused, and nothing is left signed. Answering as it should, the
+# same authority's time-stamp is taken.
+[ -f "$repo/out/signed/win32/Quillon.exe" ] || fail "no earlier run's file: the next case proves nothing"
+QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" --tsa-ca "$tsa_ca" \
+  --timestamp "$pki_url/other-bytes" >"$work/other-bytes.out" 2>&1 && fail "signed with a time-stamp of other bytes"
+grep -q "^its time-stamp does not verify$" "$work/other-bytes.out" ||
+  fail "a time-stamp of other bytes: $(cat "$work/other-bytes.out")"
+[ ! -e "$repo/out/signed" ] || fail "a time-stamp of other bytes left out/signed/"
+QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" --tsa-ca "$tsa_ca" \
+  --timestamp "$pki_url" >"$work/stamped.out" 2>&1 || fail "signing with a time-stamp: $(cat "$work/stamped.out")"
+
 # A run that signs the release alone leaves no twin of an earlier run.
 QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" >/dev/null 2>&1 ||
   fail "signing the release alone"
@@ -146,4 +158,4 @@ QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" 
   fail "signing both again"
 
 [ "$failures" = 0 ] || exit 1
-echo "ok: signed through PKCS#11 and PKCS#12, verified, every changed byte caught, the PIN never shown and held by osslsigncode's signing alone; typed once, it signs both builds; a failed run leaves nothing signed"
+echo "ok: signed through PKCS#11 and PKCS#12, verified, every changed byte caught, the PIN never shown and held by osslsigncode's signing alone; typed once, it signs both builds; a time-stamp of other bytes refused; a failed run leaves nothing signed"

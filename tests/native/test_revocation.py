@@ -8,7 +8,6 @@ time. A file given that is no list is refused, never read as "revoked"."""
 import datetime
 import http.server
 import pathlib
-import subprocess
 import sys
 import threading
 import time
@@ -18,7 +17,8 @@ from asn1crypto import core, crl, pem, x509
 
 LIBEXEC = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "libexec"
 sys.path.insert(0, str(LIBEXEC))
-from quillon_release import revocation  # noqa: E402
+from quillon_release import chain, revocation  # noqa: E402
+from certificates import CA, DAY, NOW, certificate, signed_list  # noqa: E402
 
 LIST = b"0" * 40
 
@@ -118,28 +118,7 @@ def test_a_given_file_that_is_no_list_is_refused(tmp_path, what, data):
         revocation.read_lists([str(tmp_path / "given.crl")])
 
 
-def openssl(*arguments, data=None):
-    return subprocess.run(["openssl", *arguments], check=True, capture_output=True, timeout=60, input=data).stdout
-
-
 URL = "http://127.0.0.1:9/leaf.crl"
-
-
-def certificate(folder, name, subject, issuer=None, extensions="basicConstraints=CA:FALSE\n"):
-    """A certificate of its own EC key, SUBJECT, issued by ISSUER (a name
-    made before) or by itself; EXTENSIONS in openssl's form."""
-    key, request, made = (folder / f"{name}.{ending}" for ending in ("key", "csr", "pem"))
-    openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", str(key),
-            "-out", str(request), "-subj", subject)
-    signer = ["-signkey", str(key)] if issuer is None else \
-        ["-CA", str(folder / f"{issuer}.pem"), "-CAkey", str(folder / f"{issuer}.key"), "-set_serial", "7"]
-    (folder / f"{name}.ext").write_text(extensions)
-    openssl("x509", "-req", "-in", str(request), "-days", "2", "-out", str(made), "-extfile", str(folder / f"{name}.ext"),
-            *signer)
-    return x509.Certificate.load(pem.unarmor(made.read_bytes())[2])
-
-
-CA = "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
 
 
 @pytest.fixture(scope="module")
@@ -154,38 +133,22 @@ def pki(tmp_path_factory):
                             f"basicConstraints=CA:FALSE\ncrlDistributionPoints=URI:{URL}\n"),
         "bare": certificate(folder, "bare", "/CN=Bare", "intermediate"),
         "impostor": certificate(folder, "impostor", "/CN=Root", extensions=CA),
+        # A CA that may not sign lists, and one that expired five days ago,
+        # each with a leaf of its own.
+        "no-list-signer": certificate(folder, "no-list-signer", "/CN=No List Signer", "root",
+                                      "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign\n"),
+        "expired": certificate(folder, "expired", "/CN=Expired", "root", CA, valid=(NOW - 20 * DAY, NOW - 5 * DAY)),
     }
+    made["leaf of no-list-signer"] = certificate(folder, "leaf-of-no-list-signer", "/CN=Leaf", "no-list-signer",
+                                                 f"basicConstraints=CA:FALSE\ncrlDistributionPoints=URI:{URL}\n")
+    made["leaf of expired"] = certificate(folder, "leaf-of-expired", "/CN=Leaf", "expired",
+                                          f"basicConstraints=CA:FALSE\ncrlDistributionPoints=URI:{URL}\n",
+                                          valid=(NOW - 20 * DAY, NOW - 6 * DAY))
     return folder, made
 
 
-NOW = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
-DAY = datetime.timedelta(days=1)
-
-
-def signed_list(folder, issuer, revoked=(), this_update=NOW - DAY, next_update=NOW + DAY, extensions=(),
-                signer=None):
-    """A revocation list ISSUER's key signs (SIGNER's, where given): REVOKED
-    as (serial, when, reason), EXTENSIONS as (name, value, critical)."""
-    entries = [{"user_certificate": serial, "revocation_date": x509.Time(name="utc_time", value=when),
-                "crl_entry_extensions": [{"extn_id": "crl_reason", "critical": False, "extn_value": reason}]}
-               for serial, when, reason in revoked]
-    algorithm = {"algorithm": "sha256_ecdsa"}
-    tbs = crl.TbsCertList({
-        "version": "v2", "signature": algorithm, "issuer": issuer.subject,
-        "this_update": x509.Time(name="utc_time", value=this_update),
-        "next_update": x509.Time(name="utc_time", value=next_update),
-        "revoked_certificates": entries or None,
-        "crl_extensions": [{"extn_id": name, "critical": critical, "extn_value": value}
-                           for name, value, critical in extensions] or None,
-    })
-    key = folder / f"{signer or issuer.subject.native['common_name'].lower()}.key"
-    signature = openssl("dgst", "-sha256", "-sign", str(key), data=tbs.dump())
-    return crl.CertificateList({"tbs_cert_list": tbs, "signature_algorithm": algorithm,
-                                "signature": signature}).dump()
-
-
-def judged(folder, made, chain, lists, at=None, roots=("root", "intermediate")):
-    """The judgements of CHAIN (names) with the roots' file holding ROOTS and
+def judged(folder, made, names, lists, at=None, roots=("root", "intermediate")):
+    """The judgements of the chain the check builds from NAMES with the roots' file holding ROOTS and
     the lists given, at AT."""
     roots_file = folder / "roots.pem"
     roots_file.write_bytes(b"".join(pem.armor("CERTIFICATE", made[name].dump()) for name in roots))
@@ -194,8 +157,9 @@ def judged(folder, made, chain, lists, at=None, roots=("root", "intermediate")):
         path = folder / f"given-{at_index}.crl"
         path.write_bytes(data)
         paths.append(str(path))
-    chain = revocation.Chain([made[name] for name in chain], revocation.read_certificates(str(roots_file)), at)
-    return revocation.judge([chain], revocation.read_lists(paths), 5)
+    given = revocation.read_certificates(str(roots_file))
+    built = revocation.Chain(chain.carried_on([made[name] for name in names], given), given, at)
+    return revocation.judge([built], revocation.read_lists(paths), 5)
 
 
 LEAF_REVOKED = ((7, NOW - 2 * DAY, "superseded"),)
@@ -242,11 +206,15 @@ def test_only_a_complete_list_in_force_decides(pki, what, fields, kind, words):
 @pytest.mark.parametrize("what, stamped, kind, words", [
     ("stamped before the revocation", -3, "checked", "revoked after its time-stamp (superseded, since "),
     ("stamped after the revocation", -1, "revoked", "superseded"),
+    ("stamped before the revocation, after its key's compromise", -3, "revoked",
+     "key compromise, since 20"),
     ("not stamped: judged now", None, "revoked", "superseded"),
 ], ids=lambda value: value if isinstance(value, str) else "")
 def test_a_stamped_signature_is_judged_at_its_time(pki, what, stamped, kind, words):
     folder, made = pki
-    lists = [signed_list(folder, made["intermediate"], revoked=LEAF_REVOKED), signed_list(folder, made["root"])]
+    # The leaf listed two days ago; where its key was compromised, four.
+    revoked = LEAF_REVOKED if "compromise" not in what else ((7, NOW - 2 * DAY, "key_compromise", NOW - 4 * DAY),)
+    lists = [signed_list(folder, made["intermediate"], revoked=revoked), signed_list(folder, made["root"])]
     at = None if stamped is None else NOW + stamped * DAY
     leaf = [j for j in judged(folder, made, ["leaf"], lists, at) if "/CN=Leaf" in j.line]
     assert [j.kind for j in leaf] == [kind] and words in leaf[0].line, (what, leaf)
@@ -280,3 +248,20 @@ def test_every_certificate_but_a_root_given_is_judged(pki, what, chain, roots, k
     assert [j.kind for j in judgements] == kinds, (what, [j.line for j in judgements])
     if words:
         assert any(words in j.line for j in judgements), (what, [j.line for j in judgements])
+
+
+# the leaf's issuer | when the leaf is judged (days from now) | words of the leaf's line
+@pytest.mark.parametrize("what, issuer, stamped, words", [
+    ("its issuer may not sign lists (no cRLSign)", "no-list-signer", None,
+     "is signed by an issuer that could not sign it then: /CN=No List Signer: unsuitable certificate purpose"),
+    ("its issuer had expired when the list was issued", "expired", -8,
+     "is signed by an issuer that could not sign it then: /CN=Expired: certificate has expired"),
+], ids=lambda value: value if isinstance(value, str) and " " in value else "")
+def test_a_list_counts_only_from_an_issuer_that_may_sign_it_then(pki, what, issuer, stamped, words):
+    """Each list names the leaf revoked: a list that counted would say so."""
+    folder, made = pki
+    lists = [signed_list(folder, made[issuer], revoked=LEAF_REVOKED), signed_list(folder, made["root"])]
+    at = None if stamped is None else NOW + stamped * DAY
+    judgements = judged(folder, made, [f"leaf of {issuer}"], lists, at, roots=("root", issuer))
+    leaf = [j for j in judgements if "/CN=Leaf" in j.line]
+    assert [j.kind for j in leaf] == ["unchecked"] and words in leaf[0].line, (what, [j.line for j in judgements])

@@ -3,6 +3,8 @@ a table of faults injected into each step of the check, each with the
 verdict and the exit status it must end with. Every step but the one a
 case breaks is a stand-in that succeeds, so the case shows what that one
 fault alone leads to."""
+import hashlib
+import os
 import pathlib
 import subprocess
 import sys
@@ -12,7 +14,7 @@ from asn1crypto import pem, x509
 
 LIBEXEC = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "libexec"
 sys.path.insert(0, str(LIBEXEC))
-from quillon_release import envelope, published, rebuild, revocation, shape, verify  # noqa: E402
+from quillon_release import chain, checkout, envelope, given, published, rebuild, revocation, second_opinion, shape, verify  # noqa: E402
 from quillon_release.revocation import Judgement  # noqa: E402
 from quillon_release.shape import ImageChanged, Shape, ShapeError  # noqa: E402
 
@@ -28,6 +30,7 @@ def signer(tmp_path_factory):
 
 class StandInImage:
     machine = "i386"
+    linker = "2.40"
 
     def __init__(self, data):
         pass
@@ -55,12 +58,14 @@ def good_steps(signer, tmp_path):
         (rebuild, "build_here"): returns(str(build)),
         (envelope, "envelope_problems"): returns(([], b"the signature")),
         (shape, "check"): returns(Shape(shape.WRITERS[bytes.fromhex("030100")], [signer], None, [])),
+        (chain, "carried_on"): lambda embedded, given: embedded,
+        (chain, "validate"): returns([]),
         (revocation, "judge"): returns(CHECKED),
-        (verify.Check, "verify_with_osslsigncode"): returns(None),
+        (verify.Check, "second_opinion"): returns(None),
         (verify.Check, "compare"): returns((b"the build", "this machine (Debian 12)")),
         (published, "for_build"): returns(None),
-        (rebuild, "commit"): returns("0123abc"),
-        (rebuild, "has_changes"): returns(False),
+        (checkout, "commit"): returns("0123abc"),
+        (checkout, "has_changes"): returns(False),
     }
 
 
@@ -72,6 +77,8 @@ FAULTS = [
     ("nothing", None, None, 0, "identical: this signed exe is this source"),
     ("the copy is no PE file", (envelope, "Image"), raises(ValueError("not a PE file")), 1,
      "differs: copy.exe is not a Windows program"),
+    ("a Windows program of another machine", (envelope, "Image"), type("Arm64", (StandInImage,), {"machine": "arm64"}),
+     1, "differs: copy.exe is neither the release nor its twin: machine=arm64"),
     ("the build fails", (rebuild, "build_here"), raises(rebuild.BuildFailed("make: *** Error 2")), 3,
      "unproven: this checkout could not be built here"),
     ("the build meets an error no step expects", (rebuild, "build_here"), raises(KeyError("PATH")), 3,
@@ -86,19 +93,23 @@ FAULTS = [
      "differs: the image was changed after it was signed"),
     ("the reader recurses too deep", (shape, "check"), raises(RecursionError("maximum recursion depth")), 3,
      "unproven: an error stopped the check: RecursionError"),
+    ("a chain breaks a rule", (chain, "validate"),
+     lambda path, *_: [chain.Broken(path[0], "certificate has expired")], 1, "differs: its signer's chain breaks the rules of a chain for code signing"),
+    ("openssl gives no verdict", (chain, "validate"), raises(chain.ToolFailed("openssl verify gave no verdict")), 3,
+     "unproven: openssl verify gave no verdict"),
     ("a certificate is revoked", (revocation, "judge"), returns(REVOKED), 1,
      "differs: a certificate of its chains is revoked:"),
     ("a list cannot be had", (revocation, "judge"), returns(UNCHECKED), 3,
      "unproven: this signed exe is this source, but revocation could not be checked:"),
     ("the lists' deadline passes", (revocation, "judge"), raises(TimeoutError("the bound passed")), 3,
      "unproven: an error stopped the check: TimeoutError"),
-    ("osslsigncode hangs", (verify.Check, "verify_with_osslsigncode"),
+    ("osslsigncode hangs", (verify.Check, "second_opinion"),
      raises(subprocess.TimeoutExpired("osslsigncode", 300)), 3, "unproven: an error stopped the check: TimeoutExpired"),
     ("the comparison runs out of memory", (verify.Check, "compare"), raises(MemoryError()), 3,
      "unproven: an error stopped the check: MemoryError"),
     ("the published rows cannot be read", (published, "for_build"), raises(OSError("Input/output error")), 3,
      "unproven: an error stopped the check: OSError"),
-    ("git cannot say the commit", (rebuild, "commit"), raises(FileNotFoundError("git")), 3,
+    ("git cannot say the commit", (checkout, "commit"), raises(FileNotFoundError("git")), 3,
      "unproven: an error stopped the check: FileNotFoundError"),
 ]
 
@@ -113,7 +124,7 @@ def test_each_fault_ends_as_it_must(monkeypatch, capsys, tmp_path, signer, what,
     copy = tmp_path / "copy.exe"
     copy.write_bytes(b"MZ")
     monkeypatch.chdir(tmp_path)
-    ended = verify.main(["verify-release", "copy.exe", "--signer", shape.fingerprint(signer)])
+    ended = verify.main(["verify-release", "copy.exe", "--signer", chain.fingerprint(signer)])
     said = capsys.readouterr()
     assert ended == status, (what, said.out, said.err)
     first = (said.out or said.err).splitlines()[0]
@@ -142,6 +153,9 @@ def test_an_interrupted_check_has_no_verdict(monkeypatch, capsys, tmp_path, sign
 WRONG_USE = [
     ("no copy", [], "the signed copy to check is not a file that is there"),
     ("a copy that is not there", ["missing.exe"], "the signed copy to check is not a file that is there"),
+    ("a copy that is a folder", ["."], "the signed copy to check is not a regular file: '.'"),
+    ("a copy that is a device", ["/dev/zero"], "the signed copy to check is not a regular file: '/dev/zero'"),
+    ("a copy that is a FIFO", ["FIFO"], "the signed copy to check is not a regular file: 'FIFO'"),
     ("--ca without its file", ["COPY", "--ca"], "--ca takes a file that is there, not ''"),
     ("--tsa-ca naming no file", ["COPY", "--tsa-ca", "missing.pem"], "--tsa-ca takes a file that is there"),
     ("--ca naming a file of no certificate", ["COPY", "--ca", "COPY"], "--ca: "),
@@ -161,6 +175,7 @@ def test_wrong_use_is_named_and_nothing_is_built(monkeypatch, capsys, tmp_path, 
     monkeypatch.setattr(rebuild, "build_here", raises(AssertionError("it built")))
     (tmp_path / "COPY").write_bytes(b"MZ")
     (tmp_path / "RECORD").write_text("Format: 1.0\nSource: quillon\n")
+    os.mkfifo(tmp_path / "FIFO")
     monkeypatch.chdir(tmp_path)
     ended = verify.main(["verify-release", *arguments])
     said = capsys.readouterr()
@@ -188,15 +203,15 @@ OSSLSIGNCODE = [
 @pytest.mark.parametrize("what, said, status, words", OSSLSIGNCODE, ids=[case[0] for case in OSSLSIGNCODE])
 def test_only_osslsigncodes_own_verdict_decides(monkeypatch, capsys, tmp_path, signer, what, said, status, words):
     steps = good_steps(signer, tmp_path)
-    del steps[(verify.Check, "verify_with_osslsigncode")]
+    del steps[(verify.Check, "second_opinion")]
     for (owner, name), value in steps.items():
         monkeypatch.setattr(owner, name, value)
     output, code = said
-    monkeypatch.setattr(verify.subprocess, "run",
+    monkeypatch.setattr(second_opinion.subprocess, "run",
                         lambda command, **_: subprocess.CompletedProcess(command, 0 if "--help" in command else code,
                                                                          "" if "--help" in command else output, ""))
     (tmp_path / "copy.exe").write_bytes(b"MZ")
-    ended = verify.main(["verify-release", str(tmp_path / "copy.exe"), "--signer", shape.fingerprint(signer)])
+    ended = verify.main(["verify-release", str(tmp_path / "copy.exe"), "--signer", chain.fingerprint(signer)])
     first = capsys.readouterr().out.splitlines()[0]
     assert ended == (status or 0), (what, first)
     assert first.startswith(words or "identical: this signed exe is this source"), (what, first)
@@ -216,7 +231,7 @@ OUTPUTS = [
 def test_a_verdict_that_cannot_be_written_is_unproven(tmp_path, signer, what, output, status, words):
     (tmp_path / "copy.exe").write_bytes(b"MZ")
     command = [sys.executable, "-B", str(LIBEXEC / "verify_release.py"), "copy.exe",
-               "--signer", shape.fingerprint(signer)]
+               "--signer", chain.fingerprint(signer)]
     if output == "closed pipe":
         process = subprocess.Popen(command, cwd=tmp_path, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         process.stdout.close()
@@ -231,3 +246,137 @@ def test_a_verdict_that_cannot_be_written_is_unproven(tmp_path, signer, what, ou
     assert ended == status, (what, said)
     assert said.startswith(words), (what, said)
     assert "Traceback" not in said, (what, said)
+
+
+def test_every_step_judges_the_copy_as_first_read(monkeypatch, capsys, tmp_path, signer):
+    """The copy on disk is put back to other bytes while this checkout
+    builds (between the check's read and the tools'): osslsigncode's verify
+    and remove-signature still read the bytes first read, and the verdict
+    names their hash."""
+    steps = good_steps(signer, tmp_path)
+    del steps[(verify.Check, "second_opinion")], steps[(verify.Check, "compare")]
+    for (owner, name), value in steps.items():
+        monkeypatch.setattr(owner, name, value)
+    copy = tmp_path / "copy.exe"
+    first, later = b"MZ the forged copy", b"MZ the genuine copy"
+    copy.write_bytes(first)
+
+    def build_and_swap(preset):
+        copy.write_bytes(later)
+        return str(tmp_path / "Quillon.exe")
+    monkeypatch.setattr(rebuild, "build_here", build_and_swap)
+    read_by_tools = []
+
+    def tool(command, **_):
+        if "--help" in command:
+            return subprocess.CompletedProcess(command, 0, "", "")
+        path = command[command.index("-in") + 1]
+        read_by_tools.append((command[1], pathlib.Path(path).read_bytes()))
+        if command[1] == "remove-signature":
+            pathlib.Path(command[command.index("-out") + 1]).write_bytes(b"the build")
+            return subprocess.CompletedProcess(command, 0, "Succeeded\n", "")
+        return subprocess.CompletedProcess(command, 0, "Signature verification: ok\n", "")
+    monkeypatch.setattr(subprocess, "run", tool)
+    monkeypatch.setattr(envelope, "attach", returns(b"not the copy"))
+    monkeypatch.setattr(envelope, "difference", returns("headers"))
+    ended = verify.main(["verify-release", str(copy), "--signer", chain.fingerprint(signer)])
+    said = capsys.readouterr().out
+    assert read_by_tools == [("verify", first), ("remove-signature", first)], read_by_tools
+    assert ended == 1 and said.startswith("differs: this checkout's build with its signature gives other bytes"), said
+    assert f"judged: the copy's bytes, sha256 {hashlib.sha256(first).hexdigest()}" in said.splitlines(), said
+
+
+# what osslsigncode remove-signature does | the record given (its build's hash) | exit | words
+UNSIGNED = [
+    ("it fails", ("", 1, None), None, 3, "unproven: osslsigncode remove-signature failed (exit 1"),
+    ("a record of another build", ("the build of Debian 13", 0, None), "ab" * 32, 2,
+     "wrong use: --record: RECORD records the build with sha256 " + "ab" * 32 + ", but the copy's unsigned part "
+     "has sha256 " + hashlib.sha256(b"the build of Debian 13").hexdigest()),
+    ("a record of another build, the copy this machine's", ("", 0, "the build"), "ab" * 32, 2,
+     "wrong use: --record: RECORD records the build with sha256 " + "ab" * 32),
+    ("the record of its build", ("the build of Debian 13", 0, None),
+     hashlib.sha256(b"the build of Debian 13").hexdigest(), 1, "differs: its unsigned part (sha256 "),
+]
+
+
+@pytest.mark.parametrize("what, removal, recorded, status, words", UNSIGNED, ids=[case[0] for case in UNSIGNED])
+def test_the_unsigned_part_is_the_records(monkeypatch, capsys, tmp_path, signer, what, removal, recorded, status,
+                                           words):
+    steps = good_steps(signer, tmp_path)
+    del steps[(verify.Check, "compare")]
+    for (owner, name), value in steps.items():
+        monkeypatch.setattr(owner, name, value)
+    unsigned, code, attached = removal
+    monkeypatch.setattr(envelope, "attach", returns(b"MZ" if attached else b"not the copy"))
+    monkeypatch.setattr(envelope, "Image", StandInImage)
+    monkeypatch.setattr(envelope, "difference", returns("headers"))
+    monkeypatch.setattr(verify, "listed_in_readme", returns(""))
+    monkeypatch.setattr(verify, "moved", returns([]))
+
+    run = subprocess.run
+
+    def removes(command, **keywords):
+        if command[0] != "osslsigncode":
+            return run(command, **keywords)
+        if code == 0:
+            pathlib.Path(command[command.index("-out") + 1]).write_bytes(unsigned.encode())
+        return subprocess.CompletedProcess(command, code, "", "Error: cannot read it\n" if code else "")
+    monkeypatch.setattr(verify.subprocess, "run", removes)
+    (tmp_path / "copy.exe").write_bytes(b"MZ")
+    arguments = ["verify-release", "copy.exe", "--signer", chain.fingerprint(signer), "--here"]
+    if recorded:
+        (tmp_path / "RECORD").write_text(f"Format: 1.0\nSource: quillon\nChecksums-Sha256:\n {recorded} 9 Quillon.exe\n"
+                                         "X-Debian-Release: 13\n")
+        arguments += ["--record", "RECORD"]
+    monkeypatch.chdir(tmp_path)
+    ended = verify.main(arguments)
+    said = capsys.readouterr()
+    assert ended == status, (what, said)
+    assert (said.out or said.err).startswith(words), (what, said)
+
+
+def test_a_term_ends_the_check_without_a_verdict(tmp_path, signer):
+    """TERM while this checkout builds: 143, "stopped", and no verdict."""
+    (tmp_path / "copy.exe").write_bytes(b"MZ")
+    script = f"""
+import sys, time
+sys.path.insert(0, {str(LIBEXEC)!r})
+from quillon_release import envelope, rebuild, verify
+class Image:
+    machine = "i386"
+    def __init__(self, data):
+        pass
+envelope.Image = Image
+def build_here(preset):
+    print("building", file=sys.stderr, flush=True)
+    time.sleep(60)
+rebuild.build_here = build_here
+sys.exit(verify.main(["verify-release", "copy.exe", "--signer", {chain.fingerprint(signer)!r}]))
+"""
+    process = subprocess.Popen([sys.executable, "-B", "-c", script], cwd=tmp_path, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    assert process.stderr.readline() == "building\n"
+    process.terminate()
+    out, err = process.communicate(timeout=60)
+    assert process.returncode == 143 and "stopped: the check was ended before its verdict" in err and out == "", \
+        (process.returncode, out, err)
+
+
+def test_a_copy_made_a_fifo_after_it_was_named_is_never_read(monkeypatch, capsys, tmp_path, signer):
+    """The copy turned into a FIFO between the arguments' check and its one
+    read: wrong use, at once (a read would wait for a writer for ever)."""
+    for (owner, name), value in good_steps(signer, tmp_path).items():
+        monkeypatch.setattr(owner, name, value)
+    copy = tmp_path / "copy.exe"
+    copy.write_bytes(b"MZ")
+    read = given.Given.read
+
+    def read_then_swap(self):
+        read(self)
+        copy.unlink()
+        os.mkfifo(copy)
+    monkeypatch.setattr(given.Given, "read", read_then_swap)
+    ended = verify.main(["verify-release", str(copy), "--signer", chain.fingerprint(signer)])
+    said = capsys.readouterr()
+    assert ended == 2 and said.err.startswith(f"wrong use: the signed copy to check is not a regular file: '{copy}'"), \
+        said

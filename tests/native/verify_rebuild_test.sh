@@ -12,45 +12,19 @@
 #   verify_rebuild_test.sh REPO WORK
 set -euo pipefail
 repo=$1 work=$2
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: a rebuild in a bare Debian needs root"
-  exit 77
-fi
-source "$(dirname "$0")/signing_fixture.sh" "$work/fixture"
-trap stop_pki_server EXIT
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/other_debian_fixture.sh"
 build_record() { /usr/bin/python3 -B "$repo/scripts/libexec/build_record.py" "$@"; }
-# The other Debian: its release, codename and binutils' minor version.
-if grep -q '^VERSION_ID="13"' /etc/os-release; then
-  other=12 other_codename=bookworm other_linker=40
-else
-  other=13 other_codename=trixie other_linker=44
-fi
 
-# The checkout as it stands, committed in a clone of its own.
-clone=$work/clone
-rm -rf "$clone"
-git -c safe.directory='*' clone -q --no-hardlinks "$repo" "$clone"
-tar -C "$repo" --exclude=./out --exclude=./.git -cf - . | tar -C "$clone" -xf -
-git -C "$clone" add -A
-git -C "$clone" -c user.name=test -c user.email=test@invalid commit -qm "the checkout as it stands" --allow-empty
-(cd "$clone" && scripts/build win32 >/dev/null)
-build=$clone/out/win32/Quillon.exe
-commit=$(git -C "$clone" rev-parse HEAD)
-
-# "The other Debian's build": the linker version changed, the checksum set
-# again; and a build of this Debian with one byte of its code changed.
-PYTHONPATH=$repo/scripts/libexec /usr/bin/python3 -B - "" "$build" "$work" "$other_linker" <<'PY'
+# "The other Debian's build"; and a build of this Debian with one byte of
+# its code changed.
+claiming_the_other_debian "$work/other.exe"
+PYTHONPATH=$repo/scripts/libexec /usr/bin/python3 -B - "$build" "$work/changed.exe" <<'PY'
 import sys
 from quillon_release.envelope import Image, with_checksum
-image = Image(open(sys.argv[2], "rb").read())
-data = bytearray(image.data)
-data[image.pe.OPTIONAL_HEADER.get_field_absolute_offset("MinorLinkerVersion")] = int(sys.argv[4])
-open(f"{sys.argv[3]}/other.exe", "wb").write(with_checksum(bytes(data)))
+image = Image(open(sys.argv[1], "rb").read())
 data = bytearray(image.data)
 data[image.pe.sections[0].PointerToRawData + 16] ^= 1
-open(f"{sys.argv[3]}/changed.exe", "wb").write(with_checksum(bytes(data)))
+open(sys.argv[2], "wb").write(with_checksum(bytes(data)))
 PY
 for name in other changed; do
   rm -f "$work/$name-signed.exe"
@@ -61,10 +35,10 @@ done
 # compiler is another version; and one of this Debian's for the changed
 # build, with that compiler version too.
 compiler=g++-mingw-w64-i686-win32
-build_record write win32 "$work/other.exe" "$commit" "$work/other.buildinfo"
+build_record write win32 "$work/other.exe" "$work/other.buildinfo" "$commit"
 sed -i "s/^X-Debian-Release: .*/X-Debian-Release: $other ($other_codename)/" "$work/other.buildinfo"
 sed "s/^ $compiler (= [^)]*)/ $compiler (= 99.0-stand-in)/" "$work/other.buildinfo" >"$work/moved.buildinfo"
-build_record write win32 "$work/changed.exe" "$commit" "$work/changed.buildinfo"
+build_record write win32 "$work/changed.exe" "$work/changed.buildinfo" "$commit"
 sed -i "s/^ $compiler (= [^)]*)/ $compiler (= 99.0-stand-in)/" "$work/changed.buildinfo"
 ours=$(sed -n "s/^ $compiler (= \\([^)]*\\)).*/\\1/p" "$work/other.buildinfo")
 grep -q "^ $compiler (= 99.0-stand-in)" "$work/moved.buildinfo" || fail "the moved record names no other compiler"
@@ -90,12 +64,6 @@ verify() {
   said=$(QUILLON_BARE_DEBIAN=$work/bare-debian STAND_IN_EXE=$exe STAND_IN_RECORD=$record \
     "$clone/scripts/verify-release" "$@" --ca "$ca" --signer "$signer_sha256" 2>&1) || status=$?
   printf '%s\n%s\n' "$status" "$said"
-}
-# expects STATUS TEXT SAID
-expect() {
-  local status=${3%%$'\n'*} said=${3#*$'\n'}
-  [ "$status" = "$1" ] || fail "exited $status, not $1: $said"
-  grep -qF -- "$2" <<<"$said" || fail "does not say \"$2\": $said"
 }
 
 # A copy of the other Debian's build, its record in releases/ by its hash:
@@ -143,6 +111,5 @@ expect 3 "unproven: the packages that made its bytes have moved since" "$said"
 expect 3 "$compiler: 99.0-stand-in in its record, $ours in this machine" "$said"
 [ "$(wc -l <"$work/calls")" = 3 ] || fail "a copy of this Debian's build was rebuilt elsewhere: $(cat "$work/calls")"
 
-rm -rf "$clone"
 [ "$failures" = 0 ] || exit 1
 echo "ok: a copy of Debian $other's build rebuilt in a bare Debian $other (by its record, then by its linker), identical, kept for the next check; --here rebuilds nothing; a record's other compiler version named, there and here"

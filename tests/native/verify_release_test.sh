@@ -19,9 +19,15 @@
 #   - "the published release" for the copy a published signature makes,
 #     and each other copy of the build named for how it differs from it (a
 #     time-stamp asked for again, none, a signature made anew);
-#   - another trusted signer refused unless --signer names it too, a
+#   - another trusted signer refused unless --signer names it too, and
+#     refused where a publication names the maker's, naming both; a
 #     revoked signer refused with the reason, and the roots of the signer
 #     and of the time-stamp authority not taken for each other;
+#   - a --record of another build: wrong use, naming both hashes; the
+#     verdict naming the hash of the bytes it judged; openssl without a
+#     provider: unproven;
+#   - the genuine bytes put in place of a forged copy while the check
+#     builds (after its one read of the copy): still "differs";
 #   - "unproven", naming the list, once the lists cannot be fetched, and
 #     the verdict again with --crl, offline; wrong use for a --crl that is
 #     no revocation list.
@@ -31,7 +37,6 @@
 set -euo pipefail
 repo=$1 work=$2
 source "$(dirname "$0")/signing_fixture.sh" "$work/fixture"
-source "$repo/scripts/lib/signatures.sh"
 # The release tooling's Python, for the copies made by hand.
 python_here() { PYTHONPATH=$repo/scripts/libexec /usr/bin/python3 -B - "$@"; }
 trap stop_pki_server EXIT
@@ -176,9 +181,13 @@ cases=(
   "overlay.exe|1|is not this checkout's build: the bytes after .reloc; |"
   "other-signer.exe|1|its signer is not the maker: /CN=Quillon Other Signer/O=Mirolet, sha256 $other_sha256|"
   "other-signer.exe|0|identical|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --signer $other_sha256"
+  "other-signer.exe|1|differs: it is signed by another certificate than the published release (|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --signer $other_sha256 --published $work/restamped.p7s"
+  "other-signer.exe|1|  this copy's: /CN=Quillon Other Signer/O=Mirolet, sha256 $other_sha256|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --signer $other_sha256 --published $work/restamped.p7s"
+  "other-signer.exe|1|  the published: /CN=Quillon Test Signer/O=Mirolet, sha256 $signer_sha256|--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --signer $other_sha256 --published $work/restamped.p7s"
   "revoked.exe|1|/CN=Quillon Revoked Signer/O=Mirolet (serial |--ca $ca --signer $revoked_sha256"
   "revoked.exe|1|: key compromise, since 20|--ca $ca --signer $revoked_sha256"
-  "stamped.exe|1|its signature does not verify|--ca $tsa_ca --tsa-ca $ca --signer $signer_sha256"
+  "stamped.exe|1|its signer's chain breaks the rules of a chain for code signing|--ca $tsa_ca --tsa-ca $ca --signer $signer_sha256"
+  "stamped.exe|1|/CN=Quillon Test CA: its chain does not reach a root given|--ca $tsa_ca --tsa-ca $ca --signer $signer_sha256"
   "issuer-rewritten.exe|1|SignedData.certificates: no certificates with the signer's issuer and serial number, byte for byte|"
   "chain-reversed.exe|1|SignedData.certificates: not in the order signing writes|"
   "chain-rootless.exe|1|SignedData.certificates: it stops at /CN=Quillon Test Signer/O=Mirolet, short of its root|"
@@ -202,6 +211,8 @@ cases=(
   "signed.exe|2|--tsa-ca takes a file that is there, not '$work/no-such.pem'|--ca $ca --tsa-ca $work/no-such.pem"
   "signed.exe|2|--record: $work/no-release.buildinfo has no X-Debian-Release|--ca $ca --signer $signer_sha256 --record $work/no-release.buildinfo"
   "signed.exe|2|--published: $work/unsigned.exe is not PEM|--ca $ca --signer $signer_sha256 --published $work/unsigned.exe"
+  "signed.exe|2|--record: $repo/releases/1.0.2-debian13.buildinfo records the build with sha256 |--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --record $repo/releases/1.0.2-debian13.buildinfo"
+  "signed.exe|0|judged: the copy's bytes, sha256 $(sha256sum <"$work/signed.exe" | cut -d' ' -f1)|"
 )
 printf 'Format: 1.0\nSource: quillon\n' >"$work/no-release.buildinfo"
 judge() {
@@ -216,6 +227,54 @@ judge() {
   done
 }
 judge "${cases[@]}"
+
+# openssl that gives no verdict of its own (its configuration loads a
+# provider that is not there) leaves the check unproven, never "differs".
+printf 'openssl_conf = start\n[start]\nproviders = providers\n[providers]\nnone = none\n[none]\nactivate = 1\n' \
+  >"$work/no-provider.cnf"
+said=$(OPENSSL_CONF=$work/no-provider.cnf verdict signed.exe)
+[[ $said == 3$'\n'"unproven: openssl dgst -verify gave no verdict "* ]] || fail "openssl without a provider: $said"
+
+# The copy is read once. Its signature's value with one bit changed, and the
+# genuine bytes put in its place while this checkout builds, after the check
+# has read the copy and before any tool has: the verdict is on the bytes
+# first read.
+python_here "$work/signed.exe" "$release" "$work/forged.exe" <<'PY'
+import sys
+from asn1crypto import cms
+from quillon_release import envelope
+_, signature = envelope.envelope_problems(envelope.Image(open(sys.argv[1], "rb").read()))
+info = cms.ContentInfo.load(signature)
+signer_info = info["content"]["signer_infos"][0]
+value = bytearray(signer_info["signature"].native)
+value[len(value) // 2] ^= 1
+signer_info["signature"] = bytes(value)
+open(sys.argv[3], "wb").write(envelope.attach(open(sys.argv[2], "rb").read(), info.dump()))
+PY
+judge "forged.exe|1|differs: its signature does not verify|"
+cp "$work/forged.exe" "$work/swapped.exe"
+status=0
+python_here "$work/swapped.exe" "$work/signed.exe" "$ca" "$tsa_ca" "$signer_sha256" >"$work/swapped.said" 2>&1 <<'PY' ||
+import shutil, sys
+from quillon_release import rebuild, verify
+copy, genuine, ca, tsa_ca, signer = sys.argv[1:]
+build_here = rebuild.build_here
+
+
+def build_and_swap(preset):
+    built = build_here(preset)
+    shutil.copyfile(genuine, copy)
+    return built
+
+
+rebuild.build_here = build_and_swap
+sys.exit(verify.main(["verify-release", copy, "--ca", ca, "--tsa-ca", tsa_ca, "--signer", signer]))
+PY
+  status=$?
+said=$(cat "$work/swapped.said")
+cmp -s "$work/swapped.exe" "$work/signed.exe" || fail "the swap was not made: the case proves nothing"
+[[ $status == 1 && $said == "differs: its signature does not verify"* ]] ||
+  fail "the genuine bytes put in place during the check: exited $status: $said"
 
 # The parts named where two signed files differ: a byte of the overlay
 # between the last section and the certificate table, the checksum set.
@@ -256,7 +315,8 @@ judge "signed.exe|3|unproven: this signed exe is this source, but revocation cou
 # time-stamped copy still verifies, the other does not.
 later=$(($(date +%s) + 3 * 86400))
 offline=()
-! osslsigncode_fetches_lists || offline=(-ignore-crl)
+python_here <<<'from quillon_release import second_opinion; exit(not second_opinion.fetches_lists())' &&
+  offline=(-ignore-crl)
 osslsigncode verify "${offline[@]}" -CAfile "$ca" -TSA-CAfile "$tsa_ca" -time "$later" -in "$work/stamped.exe" \
   >/dev/null 2>&1 || fail "the time-stamped copy does not verify once its certificate has expired"
 ! osslsigncode verify "${offline[@]}" -CAfile "$ca" -time "$later" -in "$work/signed.exe" >/dev/null 2>&1 ||

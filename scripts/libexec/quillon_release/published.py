@@ -4,14 +4,15 @@ NAME.buildinfo says which unsigned bytes, NAME.p7s (PEM, "PKCS7") holds
 the exact signature the published file carries, so the published file is
 that build with that signature attached, every byte of it known.
 
-A copy of the same build that carries another signature, stamped or
-signed anew, is named for what it is."""
+A publication names its signer: a copy another certificate signed is not
+the maker's. A copy of the same build that the same signer signed anew, or
+that carries another time-stamp, is named for what it is."""
 import os
 
 from asn1crypto import pem
 
 from quillon_release import records
-from quillon_release.shape import Shape, fingerprint
+from quillon_release.shape import Shape
 
 
 class PublishedError(ValueError):
@@ -50,10 +51,8 @@ def for_build(build_sha256: str) -> str | None:
 
 def difference(copy: Shape, published: Shape, copy_signature: bytes, published_signature: bytes) -> str:
     """How a copy's signature differs from the published one, both of this
-    build and in the shape signing makes: the most telling first."""
-    if copy.signer.dump() != published.signer.dump():
-        return (f"it is signed by another certificate (sha256 {fingerprint(copy.signer)}) than the published file's "
-                f"(sha256 {fingerprint(published.signer)})")
+    build, by the same signer, and in the shape signing makes: the most
+    telling first."""
     if copy.writer != published.writer:
         return f"it was signed by {copy.writer.name}, the published file by {published.writer.name}"
     if published.stamp and not copy.stamp:

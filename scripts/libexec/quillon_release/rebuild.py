@@ -1,17 +1,13 @@
 """Building this checkout, here (scripts/build) or in a bare Debian of
 another release (scripts/bare-debian --build, which keeps the program and
-its record in out/rebuilt/CODENAME/PRESET/); which commit it is, and
-whether its tree has changes not committed."""
+its record in out/rebuilt/CODENAME/PRESET/)."""
 import os
 import signal
 import subprocess
 import time
 
-from quillon_release import REPO
+from quillon_release import REPO, checkout, debian_releases
 from quillon_release.records import Record, os_release
-
-CODENAMES = {"12": "bookworm", "bookworm": "bookworm", "13": "trixie", "trixie": "trixie"}
-
 
 class BuildFailed(Exception):
     pass
@@ -24,25 +20,8 @@ def this_debian() -> str:
 def codename_of(release: str) -> str | None:
     """The code name of a Debian release the project builds on, by its number
     or its code name; None for any other."""
-    return CODENAMES.get(release)
-
-
-def git(*arguments) -> subprocess.CompletedProcess:
-    return subprocess.run(["git", "-c", f"safe.directory={REPO}", "-C", REPO, *arguments], capture_output=True,
-                          text=True, timeout=60)
-
-
-def commit() -> str:
-    """This checkout's commit; "unknown" outside git."""
-    done = git("rev-parse", "HEAD")
-    return done.stdout.strip() if done.returncode == 0 else "unknown"
-
-
-def has_changes() -> bool:
-    """Whether the files of the working tree's commit differ from it, as
-    scripts/build's record says it (where git cannot say, they are taken
-    to)."""
-    return git("diff", "--quiet", "HEAD", "--").returncode != 0
+    named = debian_releases.named(release)
+    return named.codename if named else None
 
 
 def shown(path: str) -> str:
@@ -93,7 +72,7 @@ def rebuild_is_current(release: str, preset: str) -> bool:
         record = Record(os.path.join(folder, "Quillon.buildinfo"))
     except (OSError, ValueError):
         return False
-    return os.path.isfile(os.path.join(folder, "Quillon.exe")) and not has_changes() and record.commit == commit()
+    return os.path.isfile(os.path.join(folder, "Quillon.exe")) and not checkout.has_changes() and record.commit == checkout.commit()
 
 
 def rebuild_in_debian(release: str, preset: str, log: str, say) -> None:

@@ -10,7 +10,8 @@ what was built where.
 Records are read with python3-debian (deb822.BuildInfo). The command
 (libexec/build_record.py) writes one:
 
-  build_record.py write PRESET EXE COMMIT OUT   the record of EXE, built here by PRESET
+  build_record.py write PRESET EXE OUT [COMMIT]   the record of EXE, built here by PRESET
+                                                  from COMMIT (default: this checkout's)
 """
 import hashlib
 import os
@@ -18,9 +19,9 @@ import re
 import subprocess
 import sys
 
-from debian.deb822 import BuildInfo
+from debian.deb822 import BuildInfo, PkgRelation
 
-from quillon_release import RELEASES, REPO
+from quillon_release import RELEASES, REPO, checkout
 
 
 # What each preset's build runs: the build system, and the compiler driver
@@ -47,26 +48,26 @@ def installed(native: str):
     name -> (version, its dependencies' names, as alternatives), and what
     provides each virtual name."""
     listed = subprocess.run(
-        ["dpkg-query", "-W", "-f", "${db:Status-Abbrev}\t${binary:Package}\t${Version}\t${Pre-Depends}, ${Depends}"
+        ["dpkg-query", "-W", "-f", "${db:Status-Abbrev}\t${binary:Package}\t${Version}\t${Pre-Depends}\t${Depends}"
          "\t${Provides}\n"], capture_output=True, text=True, check=True).stdout
     packages, providers = {}, {}
     for line in listed.splitlines():
-        status, name, version, depends, provides = line.split("\t")
+        status, name, version, pre_depends, depends, provides = line.split("\t")
         if not status.startswith("ii"):
             continue
         name = name.removesuffix(f":{native}")
-        wanted = []
-        for clause in depends.split(","):
-            choices = [re.split(r"[\s(:]", choice.strip(), maxsplit=1)[0] for choice in clause.split("|")]
-            choices = [c for c in choices if c]
-            if choices:
-                wanted.append(choices)
+        wanted = [[choice["name"] for choice in clause] for clause in relations(pre_depends, depends)]
         packages[name] = (version, wanted)
-        for provided in provides.split(","):
-            provided = re.split(r"[\s(]", provided.strip(), maxsplit=1)[0]
-            if provided:
-                providers.setdefault(provided, []).append(name)
+        for clause in relations(provides):
+            providers.setdefault(clause[0]["name"], []).append(name)
     return packages, providers
+
+
+def relations(*fields: str) -> list:
+    """The relations of FIELDS (Depends and the like), read by python3-debian:
+    a list of alternatives each; an empty field has none."""
+    return PkgRelation.parse_relations(", ".join(field for field in fields if field.strip())) \
+        if any(field.strip() for field in fields) else []
 
 
 def closure(roots, native: str):
@@ -105,7 +106,7 @@ def debian_release() -> str:
     return f"{fields.get('VERSION_ID', '?')} ({fields.get('VERSION_CODENAME', '?')})"
 
 
-def write(preset: str, exe: str, commit: str, out: str):
+def write(preset: str, exe: str, out: str, commit: str):
     with open(exe, "rb") as file:
         data = file.read()
     with open(os.path.join(REPO, "CMakeLists.txt")) as file:
@@ -197,8 +198,8 @@ def moved(ours: "Record", theirs: "Record", our_name: str, their_name: str) -> l
 
 
 def main(argv):
-    if len(argv) == 6 and argv[1] == "write" and argv[2] in TOOLS:
-        write(*argv[2:])
+    if len(argv) in (5, 6) and argv[1] == "write" and argv[2] in TOOLS:
+        write(*argv[2:5], argv[5] if len(argv) == 6 else checkout.source())
         return 0
     print(__doc__, file=sys.stderr)
     return 2

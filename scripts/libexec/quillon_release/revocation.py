@@ -1,34 +1,33 @@
 """Whether any certificate of a signature's chains is revoked, judged here
 the same whatever osslsigncode is installed.
 
-Each chain is the one the verifier builds: the certificates the copy
-embeds, leaf first, carried on to a root through those the roots' files
-give (their intermediates too). Every certificate on it but a root given
-is judged against a complete revocation list of its issuer: one given with
---crl, or else the one its CRL distribution point names, fetched over HTTP,
-every fetch of a check within one wall-clock deadline. A list counts only
-where its issuer's key signed it, it is in force (issued, and not past its
-next update), and it is complete for that certificate: not a delta, no
-critical extension this reader does not know, not scoped to other
-certificates, other reasons or another distribution point, not indirect.
+Each chain is the one the check built and validated (chain): the
+certificates the copy embeds, leaf first, carried on to a root given.
+Every certificate on it but a root given is judged against a complete
+revocation list of its issuer: one given with --crl, or else the one its
+CRL distribution point names, fetched over HTTP, every fetch of a check
+within one wall-clock deadline. A list counts only where its issuer's key
+signed it, its issuer may sign lists (cRLSign) and its chain holds every
+rule at the list's time, it is in force (issued, and not past its next
+update), and it is complete for that certificate: not a delta, no critical
+extension this reader does not know, not scoped to other certificates,
+other reasons or another distribution point, not indirect.
 
 A chain is judged at a time: a time-stamped signature's at the time-stamp's
-time (revoked at or before it is revoked; after it, the revocation is named
-and the signature stands), any other now. Read with Debian's
-python3-asn1crypto.
+time, any other now. A revocation counts from the earlier of its date and
+the date its entry says the key was compromised (invalidityDate): at or
+before that time it is revoked; after it, the revocation is named and the
+signature stands. Read with Debian's python3-asn1crypto.
 """
 import dataclasses
 import datetime
-import os
 import signal
-import subprocess
-import tempfile
 import time
 import urllib.request
 
 from asn1crypto import crl, pem, x509
 
-from quillon_release.shape import issued, names_itself, subject_of
+from quillon_release.chain import made_by, names_itself, subject_of, validate
 
 REASONS = {
     "unspecified": "unspecified", "key_compromise": "key compromise", "ca_compromise": "CA compromise",
@@ -53,9 +52,9 @@ class Judgement:
 
 @dataclasses.dataclass
 class Chain:
-    """A chain to judge: its certificates as embedded, leaf first; the roots
-    (and intermediates) it is to chain to (read_certificates); and the time
-    to judge it at (None: now)."""
+    """A chain to judge: its certificates as built (chain.carried_on), leaf
+    first; the roots given (read_certificates); and the time to judge it at
+    (None: now)."""
     certificates: list
     roots: list
     at: datetime.datetime | None = None
@@ -96,34 +95,6 @@ def fetch(url: str, ends: float) -> bytes:
     if len(body) > LARGEST_LIST:
         raise ValueError("larger than any revocation list")
     return body
-
-
-def signed_by(der: bytes, issuer: x509.Certificate) -> bool:
-    with tempfile.TemporaryDirectory() as work:
-        list_path, issuer_path = os.path.join(work, "list.der"), os.path.join(work, "issuer.pem")
-        with open(list_path, "wb") as file:
-            file.write(der)
-        with open(issuer_path, "wb") as file:
-            file.write(pem.armor("CERTIFICATE", issuer.dump()))
-        done = subprocess.run(["openssl", "crl", "-inform", "DER", "-in", list_path, "-noout", "-verify",
-                               "-no-CApath", "-no-CAstore", "-CAfile", issuer_path],
-                              capture_output=True, text=True, timeout=30)
-    return done.returncode == 0 and "verify OK" in done.stdout + done.stderr
-
-
-def verifier_chain(embedded: list, given: list) -> list:
-    """EMBEDDED (leaf first) carried on, above its last certificate, through
-    the certificates GIVEN, each found by its subject's DER and proven by its
-    signature, until a root."""
-    path = list(embedded)
-    while not names_itself(path[-1]):
-        seen = {c.dump() for c in path}
-        above = [c for c in given if c.dump() not in seen and c.subject.dump() == path[-1].issuer.dump()
-                 and issued(path[-1], c)]
-        if not above:
-            break
-        path.append(above[0])
-    return path
 
 
 def distribution_points(certificate: x509.Certificate) -> list:
@@ -182,6 +153,7 @@ class Checker:
     so far by URL (shared by the chains of a check)."""
 
     def __init__(self, roots: list, given: list, ends: float, fetched: dict):
+        self.roots = roots
         self.root_ders = {root.dump() for root in roots}
         self.given = given
         self.ends = ends
@@ -209,13 +181,13 @@ class Checker:
             return [(url, self.fetched[url])], None
         return [], "its list could not be fetched: " + "; ".join(failures)
 
-    def judge(self, certificate, issuer, at) -> Judgement | None:
-        """CERTIFICATE, issued by ISSUER (None where the chain ends below a
-        root), at AT (None: now)."""
+    def judge(self, certificate, above: list, at) -> Judgement | None:
+        """CERTIFICATE, whose issuer's chain is ABOVE (empty where the chain
+        ends below a root), at AT (None: now)."""
         name = subject_of(certificate)
         if certificate.dump() in self.root_ders and names_itself(certificate):
             return None
-        if issuer is None:
+        if not above:
             return Judgement("unchecked", f"unchecked {name}: its chain ends before a root given, so no list of its "
                                           "issuer can be proven")
         lists, failure = self.lists_for(certificate)
@@ -236,8 +208,15 @@ class Checker:
                 reasons.append(f"{where} is no revocation list")
                 continue
             if revocations["tbs_cert_list"]["issuer"].dump() != certificate.issuer.dump() or \
-                    not signed_by(der, issuer):
+                    not made_by(revocations["tbs_cert_list"].dump(), revocations["signature_algorithm"],
+                                revocations["signature"].native, above[0].public_key):
                 reasons.append(f"{where} is not signed by its issuer")
+                continue
+            broken = validate(above, self.roots, revocations["tbs_cert_list"]["this_update"].native,
+                              "revocation lists")
+            if broken:
+                reasons.append(f"{where} is signed by an issuer that could not sign it then: "
+                               + "; ".join(map(str, broken)))
                 continue
             why = incomplete(revocations, certificate, now)
             if why:
@@ -255,6 +234,12 @@ class Checker:
             reason = entry.crl_reason_value.native if entry.crl_reason_value else "unspecified"
             since = entry["revocation_date"].native
             said = f"{REASONS.get(reason, reason)}, since {since:%Y-%m-%d %H:%M:%S UTC}"
+            # The time its key is known or suspected to have been
+            # compromised: what it signed after then proves nothing.
+            invalid = entry.invalidity_date_value.native if entry.invalidity_date_value else None
+            if invalid is not None and invalid < since:
+                since = invalid
+                said += f", invalid since {since:%Y-%m-%d %H:%M:%S UTC}"
             if at is not None and since > at:
                 return Judgement("checked", f"checked {name}: revoked after its time-stamp ({said}), so the "
                                             f"signature made before it stands ({where})")
@@ -294,16 +279,15 @@ def read_lists(paths: list) -> list:
 
 
 def judge(chains: list, given_lists: list, seconds: float) -> list:
-    """The judgements of every certificate of CHAINS but a root given, each
-    chain carried on to a root through its roots, by the lists given
-    (read_lists) or fetched, every fetch within SECONDS."""
+    """The judgements of every certificate of CHAINS but a root given, by
+    the lists given (read_lists) or fetched, every fetch within SECONDS."""
     ends, fetched = time.monotonic() + seconds, {}
     judgements = []
     for each in chains:
         checker = Checker(each.roots, given_lists, ends, fetched)
-        path = verifier_chain(each.certificates, each.roots)
+        path = each.certificates
         for at, certificate in enumerate(path):
-            above = path[at + 1] if at + 1 < len(path) else (certificate if names_itself(certificate) else None)
+            above = path[at + 1:] or ([certificate] if names_itself(certificate) else [])
             judgement = checker.judge(certificate, above, each.at)
             if judgement:
                 judgements.append(judgement)

@@ -17,14 +17,11 @@ verify-release accepts").
 """
 import dataclasses
 import datetime
-import functools
 import hashlib
-import os
-import subprocess
-import tempfile
 
-from asn1crypto import cms, core, parser, pem, tsp, x509  # noqa: F401 (tsp registers TSTInfo)
+from asn1crypto import cms, core, parser, tsp, x509  # noqa: F401 (tsp registers TSTInfo)
 
+from quillon_release.chain import fingerprint, issued, names_itself, subject_of
 from quillon_release.envelope import Image
 
 SPC_INDIRECT_DATA = "1.3.6.1.4.1.311.2.1.4"
@@ -197,43 +194,6 @@ def signature_algorithm(algorithm, key: x509.PublicKeyInfo, digest: str, field: 
     need(wanted is not None, field, f"a {kind} key, which signing does not use")
     need(algorithm.dump() == wanted, field, f"{algorithm.dump().hex()}, where signing writes {wanted.hex()} "
          f"for a {kind} key and {digest}")
-
-
-def fingerprint(certificate: x509.Certificate) -> str:
-    return hashlib.sha256(certificate.dump()).hexdigest()
-
-
-def subject_of(certificate: x509.Certificate) -> str:
-    """The subject as openssl writes it on one line: /CN=.../O=..."""
-    short = {"common_name": "CN", "organization_name": "O", "organizational_unit_name": "OU",
-             "country_name": "C", "state_or_province_name": "ST", "locality_name": "L"}
-    return "/" + "/".join(f"{short.get(k, k)}={v}" for k, v in certificate.subject.native.items())
-
-
-def issued(certificate: x509.Certificate, issuer: x509.Certificate) -> bool:
-    """Whether issuer's key signed certificate (openssl verify, dates aside)."""
-    return _issued(certificate.dump(), issuer.dump())
-
-
-# A chain is followed by the shape, by revocation and by names_itself: each
-# pair of certificates is put to openssl once.
-@functools.lru_cache(maxsize=256)
-def _issued(certificate: bytes, issuer: bytes) -> bool:
-    with tempfile.TemporaryDirectory() as work:
-        paths = []
-        for name, der in (("issuer", issuer), ("certificate", certificate)):
-            path = os.path.join(work, f"{name}.pem")
-            with open(path, "wb") as file:
-                file.write(pem.armor("CERTIFICATE", der))
-            paths.append(path)
-        done = subprocess.run(["openssl", "verify", "-no-CApath", "-no-CAstore", "-partial_chain", "-no_check_time",
-                               "-purpose", "any", "-CAfile", paths[0], paths[1]], capture_output=True, timeout=30)
-    return done.returncode == 0
-
-
-def names_itself(certificate: x509.Certificate) -> bool:
-    """A root: its issuer is its subject, byte for byte, and its key signed it."""
-    return certificate.issuer.dump() == certificate.subject.dump() and issued(certificate, certificate)
 
 
 def chain(certificates, signer_info, field: str, order: str, whole: bool):

@@ -1,13 +1,16 @@
 """scripts/verify-release: whether a signed Quillon.exe, the release or its
 64-bit twin, is exactly this source and its maker.
 
-It builds this checkout as scripts/test does, holds the copy's one
-signature to the shape signing makes, byte for byte (shape), judges its
-signer against the maker's pins (pins) and its chains' revocation
-(revocation), lets osslsigncode verify it, attaches it to this checkout's
-build as signing does and compares every byte: rebuilt in a bare Debian of
-the release that made it where that is another (rebuild, records). A copy
-equal to a published release (published) is named so.
+It reads what it was given and the copy, once (given), builds this
+checkout as scripts/test does, holds the copy's one signature to the shape
+signing makes, byte for byte (shape), judges its signer against the maker's
+pins (pins), builds and validates its chains once (chain) and judges their
+revocation (revocation), takes osslsigncode's verdict on the same bytes as
+a second opinion (second_opinion), attaches the signature to this
+checkout's build as signing does and compares every byte: rebuilt in a
+bare Debian of the release that made it where that is another (rebuild,
+records). A copy of a published release's build (published) must be its
+signer's, and one equal to it is named so.
 
 It ends in one of four ways (outcome): identical 0, differs 1, wrong use 2,
 unproven 3. Only a finding is "differs"; any other error, of any kind, is
@@ -21,8 +24,10 @@ import subprocess
 import sys
 import tempfile
 
-from quillon_release import RELEASES, REPO, envelope, pins, published, rebuild, records, revocation, shape
+from quillon_release import REPO, chain, checkout, debian_releases, envelope, published, rebuild, records, revocation, \
+    second_opinion, shape
 from quillon_release.outcome import IDENTICAL, UNPROVEN, Differs, Ending, Unproven, WrongUse
+from quillon_release.given import Given
 from quillon_release.records import Record, moved
 
 SYSTEM_ROOTS = "/etc/ssl/certs/ca-certificates.crt"
@@ -31,98 +36,46 @@ REVOCATION_SECONDS = 30
 
 
 def usage() -> str:
-    """The usage scripts/verify-release's header gives (its lines that start
-    "#   "), as its --help says it."""
-    with open(os.path.join(REPO, "scripts", "verify-release"), encoding="utf-8") as file:
-        return "".join(line[4:] for line in file if line.startswith("#   ")).rstrip("\n")
-
-
-class Options:
-    def __init__(self, argv):
-        self.signed = None
-        self.ca = self.tsa_ca = self.record = self.published = None
-        self.signers, self.crls, self.here = [], [], False
-        arguments = list(argv)
-        while arguments:
-            option = arguments.pop(0)
-            if option in ("--ca", "--tsa-ca", "--crl", "--record", "--published"):
-                value = arguments.pop(0) if arguments else ""
-                if not value or not os.path.isfile(value):
-                    raise WrongUse(f"{option} takes a file that is there, not '{value}'")
-                if option == "--crl":
-                    self.crls.append(value)
-                else:
-                    setattr(self, option[2:].replace("-", "_"), value)
-            elif option == "--signer":
-                value = arguments.pop(0) if arguments else ""
-                try:
-                    self.signers.append(pins.fingerprint(value))
-                except pins.PinError as error:
-                    raise WrongUse(f"--signer: {error}") from None
-            elif option == "--here":
-                self.here = True
-            elif option.startswith("-") or self.signed is not None:
-                raise WrongUse(f"'{option}' is no option or second file here")
-            else:
-                self.signed = option
-        if self.signed is None or not os.path.isfile(self.signed):
-            raise WrongUse(f"the signed copy to check is not a file that is there: '{self.signed or ''}'")
+    """The usage scripts/verify-release's header gives, as its --help says it
+    (lib/usage.sh)."""
+    done = subprocess.run(["bash", "-c", 'source "$1" && usage', os.path.join(REPO, "scripts", "verify-release"),
+                           os.path.join(REPO, "scripts", "lib", "usage.sh")], capture_output=True, text=True, timeout=60)
+    return done.stdout.rstrip("\n")
 
 
 class Check:
-    def __init__(self, options: Options, work: str):
-        self.options = options
+    def __init__(self, given: Given, work: str):
+        self.given = given
         self.work = work
 
     def say(self, line: str):
         print(line, flush=True)
 
-    # What the user gave, read before anything is built.
-    def read_given(self):
-        options = self.options
-        self.record = None
-        if options.record:
-            try:
-                self.record = Record(options.record)
-                self.record.debian_release
-            except (OSError, ValueError, KeyError) as error:
-                raise WrongUse(f"--record: {error}") from None
-        if options.signers:
-            self.signers = options.signers
-        else:
-            try:
-                self.signers = pins.read(os.path.join(RELEASES, "signer.sha256"))
-            except pins.PinError as error:
-                raise WrongUse(str(error)) from None
-        self.roots = {}
-        for option, path in (("--ca", options.ca), ("--tsa-ca", options.tsa_ca)):
-            if path:
-                try:
-                    self.roots[option] = revocation.read_certificates(path)
-                except ValueError as error:
-                    raise WrongUse(f"{option}: {error}") from None
-        try:
-            self.lists = revocation.read_lists(options.crls)
-        except ValueError as error:
-            raise WrongUse(f"--crl: {error}") from None
-        self.published_given = None
-        if options.published:
-            try:
-                self.published_given = published.read_signature(options.published)
-            except published.PublishedError as error:
-                raise WrongUse(f"--published: {error}") from None
-
     def run(self):
-        self.read_given()
-        with open(self.options.signed, "rb") as file:
-            data = file.read()
+        """The check's status. Every ending after the copy is read names the
+        bytes it judged; a tool that gave no verdict of its own leaves it
+        unproven."""
+        self.digest = None
+        try:
+            return self.judge()
+        except (chain.ToolFailed, second_opinion.NoVerdict) as error:
+            raise Unproven(str(error)) from None
+        except Ending as ending:
+            if self.digest:
+                ending.lines.append(f"judged: {self.digest}")
+            raise
+
+    def judge(self):
+        self.given.read()
+        self.copy, data, digest = self.given.snapshot(self.work)
+        self.digest = f"the copy's bytes, sha256 {digest}"
         try:
             image = envelope.Image(data)
         except ValueError:
-            raise Differs(f"{self.options.signed} is not a Windows program") from None
+            raise Differs(f"{self.given.signed} is not a Windows program") from None
         presets = {"i386": "win32", "x86-64": "win64"}
         if image.machine not in presets:
-            raise Differs(f"{self.options.signed} is neither the release nor its twin: machine={image.machine}")
+            raise Differs(f"{self.given.signed} is neither the release nor its twin: machine={image.machine}")
         self.preset = presets[image.machine]
         try:
             local_build = rebuild.build_here(self.preset)
@@ -143,63 +96,51 @@ class Check:
         except shape.ShapeError as error:
             raise Differs(f"its signature is not in the shape signing makes: {error}") from None
         signer = self.shape.signer
-        self.fingerprint = shape.fingerprint(signer)
-        if self.signers and self.fingerprint not in self.signers:
-            raise Differs(f"its signer is not the maker: {shape.subject_of(signer)}, sha256 {self.fingerprint}, is "
-                          f"not among the allowed ({' '.join(self.signers)})")
-        self.judge_revocation()
-        self.verify_with_osslsigncode()
-        reference, built_in = self.compare(data, signature, local_build)
-        return self.report(data, signature, reference, built_in)
-
-    def judge_revocation(self):
-        stamp = self.shape.stamp
-        # The roots each chain is to reach: those given, else the system's.
-        wanted = ["--ca", "--tsa-ca"] if stamp else ["--ca"]
-        roots = {option: self.roots[option] for option in wanted if option in self.roots}
-        if len(roots) < len(wanted):
-            system = revocation.read_certificates(SYSTEM_ROOTS)
-            roots = {option: roots.get(option, system) for option in wanted}
-        chains = [revocation.Chain(self.shape.chain, roots["--ca"], stamp.time if stamp else None)]
-        if stamp:
-            chains.append(revocation.Chain(stamp.chain, roots["--tsa-ca"], None))
-        self.judgements = revocation.judge(chains, self.lists, REVOCATION_SECONDS)
+        self.fingerprint = chain.fingerprint(signer)
+        if self.given.signers and self.fingerprint not in self.given.signers:
+            raise Differs(f"its signer is not the maker: {chain.subject_of(signer)}, sha256 {self.fingerprint}, is "
+                          f"not among the allowed ({' '.join(self.given.signers)})")
+        chains = self.validated_chains()
+        self.judgements = revocation.judge(chains, self.given.lists, REVOCATION_SECONDS)
         revoked = [j.line.removeprefix("revoked ") for j in self.judgements if j.kind == "revoked"]
         if revoked:
             raise Differs("a certificate of its chains is revoked:", *(f"  {line}" for line in revoked))
+        self.second_opinion()
+        reference, built_in = self.compare(data, signature, local_build)
+        return self.report(data, signature, reference, built_in)
 
-    def verify_with_osslsigncode(self):
-        """osslsigncode's verdict for every signature, not its exit code: it
-        exits 0 where any one verifies. It fetches no list itself:
-        revocation is judged here, the same for every version."""
-        options = self.options
-        command = ["osslsigncode", "verify"]
-        if options.ca:
-            command += ["-CAfile", options.ca]
-        if options.tsa_ca:
-            command += ["-TSA-CAfile", options.tsa_ca]
-        help_text = subprocess.run(["osslsigncode", "verify", "--help"], capture_output=True, text=True, timeout=60)
-        if "-ignore-crl" in help_text.stdout + help_text.stderr:
-            command.append("-ignore-crl")
-        done = subprocess.run(command + ["-in", options.signed], capture_output=True, text=True, timeout=300)
-        log = done.stdout + done.stderr
-        lines = log.splitlines()
-        verdicts = [line for line in lines if line.startswith("Signature verification: ")]
-        # Its one verdict on the one signature the shape allows, or nothing
-        # proven: a crash, or output it does not give, is no finding.
-        if len(verdicts) != 1 or verdicts[0] not in ("Signature verification: ok", "Signature verification: failed"):
-            said = "; ".join(lines[-3:]) or "nothing"
-            raise Unproven(f"osslsigncode verify gave no verdict on its one signature (exit {done.returncode}, "
-                           f"saying {said})")
-        if verdicts[0].endswith("failed"):
-            if "MISMATCH" in log:
-                reason = "it was made for other bytes than these"
-            else:
-                errors = [line.strip().removeprefix("Error: ") for line in lines if line.strip().startswith("Error: ")]
-                reason = errors[0] if errors else ""
-            raise Differs(f"its signature does not verify{': ' + reason if reason else ''}")
-        if any(line.startswith("Timestamp Server Signature verification: failed") for line in lines):
-            raise Differs(f"its time-stamp does not verify{' against ' + options.tsa_ca if options.tsa_ca else ''}")
+    def validated_chains(self) -> list:
+        """The signer's chain and the time-stamp authority's, each built once
+        to a root given (the system's where none is) and validated once, at
+        the time each is judged at; revocation judges these very chains."""
+        stamp = self.shape.stamp
+        wanted = ["--ca", "--tsa-ca"] if stamp else ["--ca"]
+        roots = {option: self.given.roots[option] for option in wanted if option in self.given.roots}
+        if len(roots) < len(wanted):
+            system = revocation.read_certificates(SYSTEM_ROOTS)
+            roots = {option: roots.get(option, system) for option in wanted}
+        built = [("its signer's chain", "code signing",
+                  revocation.Chain(chain.carried_on(self.shape.chain, roots["--ca"]), roots["--ca"],
+                                   stamp.time if stamp else None))]
+        if stamp:
+            built.append(("its time-stamp authority's chain", "time-stamping",
+                          revocation.Chain(chain.carried_on(stamp.chain, roots["--tsa-ca"]), roots["--tsa-ca"], None)))
+        for whose, purpose, each in built:
+            broken = chain.validate(each.certificates, each.roots, each.at, purpose)
+            if broken:
+                when = f"at {each.at:%Y-%m-%d %H:%M:%S UTC}" if each.at else "now"
+                raise Differs(f"{whose} breaks the rules of a chain for {purpose}, judged {when}:",
+                              *(f"  {rule}" for rule in broken))
+        return [each for _, _, each in built]
+
+    def second_opinion(self):
+        """osslsigncode's verdict on the same bytes: a failed one is a finding."""
+        verdict = second_opinion.verify(self.copy, self.given.ca, self.given.tsa_ca)
+        if not verdict.signature:
+            raise Differs(f"its signature does not verify{': ' + verdict.reason if verdict.reason else ''}")
+        if not verdict.stamp:
+            tsa_ca = self.given.tsa_ca
+            raise Differs(f"its time-stamp does not verify{' against ' + tsa_ca if tsa_ca else ''}")
 
     def compare(self, data: bytes, signature: bytes, local_build: str):
         """The build the copy is, with its signature, byte for byte: this
@@ -208,28 +149,27 @@ class Check:
         with open(local_build, "rb") as file:
             ours = file.read()
         expected = envelope.attach(ours, signature)
+        unsigned = ours if expected == data else self.without_signature()
+        digest = hashlib.sha256(unsigned).hexdigest()
+        record = self.given.record
+        if record and record.sha256 != digest:
+            raise WrongUse(f"--record: {self.given.record_file} records the build with sha256 {record.sha256}, "
+                           f"but the copy's unsigned part has sha256 {digest}")
         if expected == data:
             return ours, built_in
-        unsigned_path = os.path.join(self.work, "unsigned.exe")
-        removed = subprocess.run(["osslsigncode", "remove-signature", "-in", self.options.signed, "-out",
-                                  unsigned_path], capture_output=True, timeout=300)
-        where = envelope.difference(expected, data)
-        if removed.returncode != 0:
-            raise Differs(f"this checkout's build with its signature gives other bytes: {where}")
-        with open(unsigned_path, "rb") as file:
-            unsigned = file.read()
         if unsigned == ours:
-            raise Differs(f"this checkout's build with its signature gives other bytes: {where}")
+            raise Differs(f"this checkout's build with its signature gives other bytes: "
+                          f"{envelope.difference(expected, data)}")
         theirs_linker = envelope.Image(unsigned).linker
         ours_linker = envelope.Image(ours).linker
-        digest = hashlib.sha256(unsigned).hexdigest()
-        record = self.record or records.find(digest)
-        release = record.debian_release if record else LINKERS.get(theirs_linker, "")
+        record = record or records.find(digest)
+        linked_by = debian_releases.linked_by(theirs_linker)
+        release = record.debian_release if record else (linked_by.number if linked_by else "")
         here = rebuild.this_debian()
-        if self.options.here or rebuild.codename_of(release) is None or release == here:
+        if self.given.here or rebuild.codename_of(release) is None or release == here:
             lines = [f"its unsigned part (sha256 {digest}) is not this checkout's build: "
                      f"{envelope.difference(ours, unsigned)}"]
-            listed = self.listed_in_readme(digest)
+            listed = listed_in_readme(digest)
             if listed:
                 lines.append(f"it is a release the README lists: {listed}")
             if theirs_linker != ours_linker:
@@ -237,11 +177,11 @@ class Check:
                              f"machine's is {ours_linker} ({toolchain_of(ours_linker)}): a rebuild needs the toolchain "
                              "the release came from" + (f" (without --here, verify-release rebuilds it in a bare Debian "
                                                         f"{release})" if release else ""))
-            self.not_this_build(record, os.path.join(REPO, "out", self.preset, "Quillon.buildinfo"),
+            not_this_build(record, os.path.join(REPO, "out", self.preset, "Quillon.buildinfo"),
                                 "this machine", lines)
         folder = rebuild.rebuilt_folder(release, self.preset)
         shown = rebuild.shown(folder)
-        if rebuild.has_changes():
+        if checkout.has_changes():
             raise Unproven(f"its toolchain is Debian {release}'s, and a rebuild in a bare Debian builds this "
                            "checkout's last commit alone, but its tree has changes not committed: commit them, or "
                            "check with --here")
@@ -261,7 +201,7 @@ class Check:
         with open(os.path.join(folder, "Quillon.exe"), "rb") as file:
             reference = file.read()
         if unsigned != reference:
-            self.not_this_build(record, os.path.join(folder, "Quillon.buildinfo"), f"Debian {release} now",
+            not_this_build(record, os.path.join(folder, "Quillon.buildinfo"), f"Debian {release} now",
                                 [f"its unsigned part (sha256 {digest}) is not this checkout's build in Debian "
                                  f"{release} either: {envelope.difference(reference, unsigned)}"])
         expected = envelope.attach(reference, signature)
@@ -270,35 +210,22 @@ class Check:
                           f"{envelope.difference(expected, data)}")
         return reference, f"a bare Debian {release} ({shown})"
 
-    @staticmethod
-    def listed_in_readme(digest: str) -> str:
-        with open(os.path.join(REPO, "README.md"), encoding="utf-8") as file:
-            return next((line.rstrip("\n") for line in file if digest in line), "")
-
-    @staticmethod
-    def not_this_build(record, built_record: str, where: str, lines: list):
-        """The copy's unsigned part is not this checkout's build (LINES): it
-        differs, unless the packages that made its bytes have moved since,
-        when a rebuild with today's packages cannot show it wrong: unproven,
-        naming each package and where the record's versions are."""
-        changed = []
-        if record and os.path.isfile(built_record):
-            changed = moved(record, Record(built_record), "its record", where)
-        if not changed:
-            raise Differs(lines[0], *lines[1:])
-        shown = rebuild.shown(record.path)
-        raise Unproven("the packages that made its bytes have moved since, so this rebuild cannot show it wrong; "
-                       + lines[0], *lines[1:],
-                       f"the packages that made its bytes ({shown}) are not those of {where}:",
-                       *(f"  {line}" for line in changed),
-                       f"the record's versions are in Debian's snapshot archive: debootsnap --buildinfo={shown} "
-                       "makes a chroot of them, where scripts/build can rebuild this checkout")
+    def without_signature(self) -> bytes:
+        """The copy's unsigned part, as osslsigncode takes its signature off."""
+        unsigned_path = os.path.join(self.work, "unsigned.exe")
+        removed = subprocess.run(["osslsigncode", "remove-signature", "-in", self.copy, "-out", unsigned_path],
+                                 capture_output=True, text=True, timeout=300)
+        if removed.returncode != 0:
+            said = "; ".join((removed.stdout + removed.stderr).strip().splitlines()[-2:]) or "nothing"
+            raise Unproven(f"osslsigncode remove-signature failed (exit {removed.returncode}, saying {said})")
+        with open(unsigned_path, "rb") as file:
+            return file.read()
 
     def report(self, data: bytes, signature: bytes, reference: bytes, built_in: str):
-        pinned = (f"pinned (sha256 {self.fingerprint})" if self.signers else
+        pinned = (f"pinned (sha256 {self.fingerprint})" if self.given.signers else
                   "not pinned: no maker's certificate is published in releases/signer.sha256 or given with --signer, "
                   "so any certificate that chains to the roots is taken")
-        maker = "the maker" if self.signers else "a certificate under the roots given"
+        maker = "the maker" if self.given.signers else "a certificate under the roots given"
         publication, published_line = self.publication(data, signature, reference, maker)
         unchecked = [j.line.removeprefix("unchecked ") for j in self.judgements if j.kind == "unchecked"]
         # Every line is made before any is said: an error on the way leaves
@@ -312,9 +239,8 @@ class Check:
             lines = ["identical: this signed exe is this source"]
         stamp = self.shape.stamp
         lines.append(f"build: {'the release (32-bit)' if self.preset == 'win32' else 'its twin (64-bit)'}")
-        source = rebuild.commit() + (" (with changes not committed)" if rebuild.has_changes() else "")
-        lines.append(f"source: {source}")
-        lines.append(f"signed by: {shape.subject_of(self.shape.signer)}")
+        lines.append(f"source: {checkout.source()}")
+        lines.append(f"signed by: {chain.subject_of(self.shape.signer)}")
         lines.append(f"signer: {pinned}")
         lines.append("time-stamped: " + (f"{stamp.time:%Y-%m-%d %H:%M:%S UTC}" if stamp else
                                          "no (the signature is judged now, and fails once its certificate expires)"))
@@ -324,6 +250,7 @@ class Check:
             lines.append("revocation: nothing to judge: its chains hold only the roots given")
         lines.append(f"built in: {built_in}")
         lines.append("compared: every byte, the signature attached to this checkout's build")
+        lines.append(f"judged: {self.digest}")
         lines.append(f"published: {published_line}")
         if published_line.startswith("none"):
             for what in self.shape.malleable:
@@ -335,32 +262,58 @@ class Check:
     def publication(self, data: bytes, signature: bytes, reference: bytes, maker: str):
         """(the first line's words where a published release decides them, the
         published: line)."""
-        path = self.options.published or published.for_build(hashlib.sha256(reference).hexdigest())
+        path = self.given.published_file or published.for_build(hashlib.sha256(reference).hexdigest())
         if path is None:
             return None, "none for this build, so only the rules of its shape hold its unsigned bytes"
         shown = rebuild.shown(path)
-        published_signature = self.published_given or published.read_signature(path)
+        published_signature = self.given.published_signature or published.read_signature(path)
         published_file = envelope.attach(reference, published_signature)
-        if published_file == data:
-            return f"this signed exe is the published release ({shown})", \
-                f"this very file ({shown}, sha256 {hashlib.sha256(data).hexdigest()})"
         try:
             published_shape = shape.check(published_signature, envelope.Image(published_file))
         except shape.ShapeError as error:
             raise Unproven(f"the published signature {shown} is not in the shape signing makes: {error}") from None
+        # A publication names its signer: a copy another certificate signed
+        # is not the maker's, whatever the roots or pins allow.
+        if published_shape.signer.dump() != self.shape.signer.dump():
+            raise Differs(f"it is signed by another certificate than the published release ({shown}):",
+                          f"  this copy's: {chain.subject_of(self.shape.signer)}, sha256 {self.fingerprint}",
+                          f"  the published: {chain.subject_of(published_shape.signer)}, sha256 "
+                          f"{chain.fingerprint(published_shape.signer)}")
+        if published_file == data:
+            return f"this signed exe is the published release ({shown})", \
+                f"this very file ({shown}, sha256 {hashlib.sha256(data).hexdigest()})"
         why = published.difference(self.shape, published_shape, signature, published_signature)
         return (f"this signed exe is this source, signed by {maker}, but not the published file: {why}",
                 f"not this file: {shown} makes sha256 {hashlib.sha256(published_file).hexdigest()}")
 
 
-# The Debian release whose toolchain a binutils version (as a PE header
-# records it) is, and that toolchain in words.
-LINKERS = {"2.40": "12", "2.44": "13"}
-TOOLCHAINS = {"12": "Debian 12's: MinGW-w64 GCC 12, binutils {}", "13": "Debian 13's: MinGW-w64 GCC 14, binutils {}"}
+def listed_in_readme(digest: str) -> str:
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as file:
+        return next((line.rstrip("\n") for line in file if digest in line), "")
+
+def not_this_build(record, built_record: str, where: str, lines: list):
+    """The copy's unsigned part is not this checkout's build (LINES): it
+    differs, unless the packages that made its bytes have moved since,
+    when a rebuild with today's packages cannot show it wrong: unproven,
+    naming each package and where the record's versions are."""
+    changed = []
+    if record and os.path.isfile(built_record):
+        changed = moved(record, Record(built_record), "its record", where)
+    if not changed:
+        raise Differs(lines[0], *lines[1:])
+    shown = rebuild.shown(record.path)
+    raise Unproven("the packages that made its bytes have moved since, so this rebuild cannot show it wrong; "
+                   + lines[0], *lines[1:],
+                   f"the packages that made its bytes ({shown}) are not those of {where}:",
+                   *(f"  {line}" for line in changed),
+                   f"the record's versions are in Debian's snapshot archive: debootsnap --buildinfo={shown} "
+                   "makes a chroot of them, where scripts/build can rebuild this checkout")
 
 
 def toolchain_of(linker: str) -> str:
-    return TOOLCHAINS.get(LINKERS.get(linker, ""), "a toolchain neither Debian 12 nor 13 has").format(linker)
+    """The toolchain a binutils version (as a PE header records it) is, in words."""
+    release = debian_releases.linked_by(linker)
+    return release.toolchain() if release else "a toolchain of no Debian release the project builds on"
 
 
 def stop(signum, frame):
@@ -389,9 +342,9 @@ def main(argv) -> int:
 def judged(argv) -> int:
     signal.signal(signal.SIGTERM, stop)
     try:
-        options = Options(argv[1:])
+        given = Given(argv[1:])
         with tempfile.TemporaryDirectory() as work:
-            return Check(options, work).run()
+            return Check(given, work).run()
     except Ending as ending:
         first, *more = ending.lines
         # Wrong use is said where errors go, with the usage.
