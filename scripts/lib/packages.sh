@@ -52,10 +52,7 @@ as_root() {
 # The packages installed now, one "name" or "name:arch" a line as apt names
 # them (no architecture for this machine's own or for "all"), sorted.
 installed_packages() {
-  local native
-  native=$(dpkg --print-architecture)
-  dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture}\n' 2>/dev/null |
-    awk -v native="$native" '$1 ~ /^.i/ { name = $2; sub(":(" native "|all)$", "", name); print name }' | sort -u
+  installed_versions | sed 's/=.*//' | sort -u
 }
 
 # The packages installed now with their versions, "name=version" a line
@@ -158,14 +155,18 @@ install_purposes() {
 ensure_packages() {
   local purposes=("$@") missing=() wanted=() need_i386="" need_locale="" purpose entry
   [ ${#purposes[@]} -gt 0 ] || purposes=("${run_purposes[@]}")
-  local -A installed=() missing_purposes=()
+  local -A installed=() missing_purposes=() named=()
   while read -r entry; do installed[$entry]=1; done < <(installed_packages)
   for purpose in "${purposes[@]}"; do
     while read -r entry; do
       # "qemu-user (>= 1:10)" names qemu-user.
       entry=${entry%% (*}
       wanted+=("$entry")
-      [ -n "${installed[$entry]:-}" ] || { missing+=("$entry"); missing_purposes[$purpose]=1; }
+      [ -z "${installed[$entry]:-}" ] || continue
+      missing_purposes[$purpose]=1
+      # Named once, where two purposes need it.
+      [ -n "${named[$entry]:-}" ] || missing+=("$entry")
+      named[$entry]=1
     done < <(depends_of "$purpose")
   done
   if [[ " ${wanted[*]} " == *:i386\ * ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -136,6 +136,12 @@ QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" 
 grep -q "^its time-stamp does not verify$" "$work/other-bytes.out" ||
   fail "a time-stamp of other bytes: $(cat "$work/other-bytes.out")"
 [ ! -e "$repo/out/signed" ] || fail "a time-stamp of other bytes left out/signed/"
+# A time-stamp that does not verify against the roots given for it (here
+# the code-signing CA's): refused the same way, where osslsigncode exits 0.
+QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" --tsa-ca "$ca" \
+  --timestamp "$pki_url" >"$work/other-roots.out" 2>&1 && fail "signed with a time-stamp its roots do not verify"
+grep -q "^its time-stamp does not verify$" "$work/other-roots.out" ||
+  fail "a time-stamp its roots do not verify: $(cat "$work/other-roots.out")"
 QUILLON_SIGN_PIN_FILE=$pin_file "$repo/scripts/sign" --pkcs12 "$p12" --ca "$ca" --tsa-ca "$tsa_ca" \
   --timestamp "$pki_url" >"$work/stamped.out" 2>&1 || fail "signing with a time-stamp: $(cat "$work/stamped.out")"
 
