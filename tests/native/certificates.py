@@ -21,10 +21,10 @@ def key_name(certificate: x509.Certificate) -> str:
 
 
 def certificate(folder, name, subject, issuer=None, extensions="basicConstraints=CA:FALSE\n",
-                valid=(NOW - 10 * DAY, NOW + 10 * DAY), serial=7):
+                valid=(NOW - 10 * DAY, NOW + 10 * DAY), serial=7, digest="sha256"):
     """A certificate NAME.pem of its own EC key NAME.key, SUBJECT, issued by
     ISSUER (a name made before) or by itself; EXTENSIONS in openssl's form;
-    VALID from and until."""
+    VALID from and until; signed with DIGEST."""
     key, request, made = (folder / f"{name}.{ending}" for ending in ("key", "csr", "pem"))
     openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", str(key),
             "-out", str(request), "-subj", subject)
@@ -39,9 +39,10 @@ def certificate(folder, name, subject, issuer=None, extensions="basicConstraints
     tbs = made_now["tbs_certificate"].copy()
     tbs["validity"] = x509.Validity({"not_before": x509.Time(name="utc_time", value=valid[0]),
                                      "not_after": x509.Time(name="utc_time", value=valid[1])})
-    signature = openssl("dgst", "-sha256", "-sign", str(folder / f"{issuer or name}.key"), data=tbs.dump())
-    result = x509.Certificate({"tbs_certificate": tbs, "signature_algorithm": made_now["signature_algorithm"],
-                               "signature_value": signature})
+    algorithm = x509.SignedDigestAlgorithm({"algorithm": f"{digest}_ecdsa"})
+    tbs["signature"] = algorithm
+    signature = openssl("dgst", f"-{digest}", "-sign", str(folder / f"{issuer or name}.key"), data=tbs.dump())
+    result = x509.Certificate({"tbs_certificate": tbs, "signature_algorithm": algorithm, "signature_value": signature})
     made.write_bytes(pem.armor("CERTIFICATE", result.dump()))
     return result
 

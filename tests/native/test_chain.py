@@ -23,6 +23,8 @@ NAMED = "nameConstraints=critical,permitted;dirName:permitted\n[permitted]\nO=Mi
 CASES = [
     ("a signer's chain as signing makes it", [], "code signing", None, []),
     ("a time-stamp authority's", [("leaf", "/CN=Leaf", "intermediate", TSA)], "time-stamping", None, []),
+    ("a root that signs itself with SHA-1, as many in the system's store do",
+     [("root", "/CN=Root", None, CA, (NOW - 10 * DAY, NOW + 10 * DAY), "sha1")], "code signing", None, []),
     ("a signer judged at its time-stamp, since expired",
      [("leaf", "/CN=Leaf", "intermediate", SIGNER, (NOW - 9 * DAY, NOW - DAY))], "code signing", -5, []),
     ("a signer expired at the time judged", [("leaf", "/CN=Leaf", "intermediate", SIGNER, (NOW - 9 * DAY, NOW - DAY))],
@@ -75,13 +77,13 @@ def made_chain(folder, changes):
     change of the leaf to None leaves the chain at the intermediate."""
     plan = {name: (*value, (NOW - 10 * DAY, NOW + 10 * DAY)) for name, value in GOOD.items()}
     for name, *value in changes:
-        plan[name] = (*value, *([] if len(value) == 4 else [plan[name][3]]))
+        plan[name] = (*value, *plan[name][len(value):]) if len(value) < 4 else tuple(value)
     made = []
     for name in ("root", "intermediate", "leaf"):
-        subject, issuer, extensions, valid = plan[name]
+        subject, issuer, extensions, valid, *digest = plan[name]
         if subject is None:
             break
-        made.insert(0, certificate(folder, name, subject, issuer, extensions, valid))
+        made.insert(0, certificate(folder, name, subject, issuer, extensions, valid, digest=(digest or ["sha256"])[0]))
     return made
 
 

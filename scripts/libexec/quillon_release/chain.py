@@ -29,7 +29,7 @@ class ToolFailed(Exception):
     read): nothing is proven."""
 
 
-@dataclasses.dataclass(frozen=True)
+@dataclasses.dataclass(frozen=True, repr=False)
 class Broken:
     """A rule of RFC 5280 the chain breaks: at which certificate, and what."""
     certificate: x509.Certificate
@@ -37,6 +37,8 @@ class Broken:
 
     def __str__(self):
         return f"{subject_of(self.certificate)}: {self.rule}"
+
+    __repr__ = __str__
 
 
 def fingerprint(certificate: x509.Certificate) -> str:
@@ -55,7 +57,10 @@ def openssl(arguments: list, data: bytes = b"") -> subprocess.CompletedProcess:
 
 
 # The digests openssl dgst is asked for, by asn1crypto's name of the hash.
-DIGESTS = {"sha256": "-sha256", "sha384": "-sha384", "sha512": "-sha512"}
+# SHA-1 too: many roots in the system's store sign themselves with it, and
+# that proves only that they name themselves (openssl verify judges the
+# digests of every signature that matters, by its security level).
+DIGESTS = {"sha1": "-sha1", "sha256": "-sha256", "sha384": "-sha384", "sha512": "-sha512"}
 
 
 def made_by(signed: bytes, algorithm, signature: bytes, key: x509.PublicKeyInfo) -> bool:
