@@ -12,7 +12,7 @@
 import argparse
 import sys
 
-from quillon_release import command_line, envelope, published, second_opinion, shape
+from quillon_release import chain, command_line, envelope, published, second_opinion, shape
 
 
 def main(argv):
@@ -49,4 +49,4 @@ def main(argv):
     return 0
 
 
-command_line.run(main, OSError, ValueError, second_opinion.NoVerdict)
+command_line.run(main, OSError, ValueError, second_opinion.NoVerdict, chain.ToolFailed)

@@ -109,9 +109,21 @@ def test_openssl_without_a_verdict_proves_nothing(tmp_path, monkeypatch):
     (tmp_path / "openssl.cnf").write_text("openssl_conf = start\n[start]\nproviders = providers\n"
                                           "[providers]\nnone = none\n[none]\nactivate = 1\n")
     monkeypatch.setenv("OPENSSL_CONF", str(tmp_path / "openssl.cnf"))
+    # The pairs proven above are not asked again: forget them.
+    chain._issued.cache_clear()
     with pytest.raises(chain.ToolFailed, match="openssl dgst -verify gave no verdict"):
         chain.validate(path, [path[-1]], None, "code signing")
     # The signatures taken as proven: openssl verify meets the same.
     monkeypatch.setattr(chain, "made_by", lambda *_: True)
     with pytest.raises(chain.ToolFailed, match="openssl verify gave no verdict"):
         chain.validate(path, [path[-1]], None, "code signing")
+
+
+def test_a_signature_it_cannot_verify_proves_nothing(tmp_path):
+    """A certificate signed by a digest this check has no verifier for
+    (SHA-224): neither "signed" nor "not signed", but no verdict at all."""
+    root = certificate(tmp_path, "root", "/CN=Root", extensions=CA)
+    leaf = certificate(tmp_path, "leaf", "/CN=Leaf", "root", SIGNER, digest="sha224")
+    assert chain.issued(certificate(tmp_path, "other", "/CN=Other", "root", SIGNER), root)
+    with pytest.raises(chain.ToolFailed, match="a signature by sha224_ecdsa, which this check cannot verify"):
+        chain.issued(leaf, root)

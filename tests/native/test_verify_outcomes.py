@@ -380,3 +380,14 @@ def test_a_copy_made_a_fifo_after_it_was_named_is_never_read(monkeypatch, capsys
     said = capsys.readouterr()
     assert ended == 2 and said.err.startswith(f"wrong use: the signed copy to check is not a regular file: '{copy}'"), \
         said
+
+
+def test_a_tool_without_a_verdict_names_the_bytes_it_judged(monkeypatch, capsys, tmp_path, signer):
+    for (owner, name), value in good_steps(signer, tmp_path).items():
+        monkeypatch.setattr(owner, name, value)
+    monkeypatch.setattr(chain, "validate", raises(chain.ToolFailed("openssl verify gave no verdict")))
+    (tmp_path / "copy.exe").write_bytes(b"MZ")
+    ended = verify.main(["verify-release", str(tmp_path / "copy.exe"), "--signer", chain.fingerprint(signer)])
+    said = capsys.readouterr().out.splitlines()
+    assert ended == 3 and said[0] == "unproven: openssl verify gave no verdict", said
+    assert said[1:] == [f"judged: the copy's bytes, sha256 {hashlib.sha256(b'MZ').hexdigest()}"], said

@@ -16,6 +16,7 @@ that proves nothing either way.
 """
 import dataclasses
 import datetime
+import functools
 import hashlib
 import os
 import subprocess
@@ -25,8 +26,9 @@ from asn1crypto import pem, x509
 
 
 class ToolFailed(Exception):
-    """openssl gave no verdict of its own (it could not start, load, or
-    read): nothing is proven."""
+    """No verdict could be had: openssl gave none of its own (it could not
+    start, load, or read), or a signature is of an algorithm this check
+    cannot verify. Nothing is proven."""
 
 
 @dataclasses.dataclass(frozen=True, repr=False)
@@ -69,7 +71,7 @@ def made_by(signed: bytes, algorithm, signature: bytes, key: x509.PublicKeyInfo)
     no rule of a chain. ToolFailed where openssl says neither."""
     digest = DIGESTS.get(algorithm.hash_algo)
     if digest is None or algorithm.signature_algo not in ("rsassa_pkcs1v15", "ecdsa"):
-        return False
+        raise ToolFailed(f"a signature by {algorithm['algorithm'].native}, which this check cannot verify")
     with tempfile.TemporaryDirectory() as work:
         key_path, signature_path = os.path.join(work, "key.pem"), os.path.join(work, "signature")
         with open(key_path, "wb") as file:
@@ -92,8 +94,16 @@ def last_words(done: subprocess.CompletedProcess) -> str:
 
 def issued(certificate: x509.Certificate, issuer: x509.Certificate) -> bool:
     """Whether ISSUER's key signed CERTIFICATE."""
+    return _issued(certificate.dump(), issuer.dump())
+
+
+# Building, validating and judging a chain ask of the same pairs again (a
+# root names itself at each step): each pair is put to openssl once.
+@functools.lru_cache(maxsize=256)
+def _issued(certificate_der: bytes, issuer_der: bytes) -> bool:
+    certificate = x509.Certificate.load(certificate_der)
     return made_by(certificate["tbs_certificate"].dump(), certificate["signature_algorithm"],
-                   certificate["signature_value"].native, issuer.public_key)
+                   certificate["signature_value"].native, x509.Certificate.load(issuer_der).public_key)
 
 
 def names_itself(certificate: x509.Certificate) -> bool:

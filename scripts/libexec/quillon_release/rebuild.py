@@ -9,6 +9,7 @@ import time
 from quillon_release import REPO, checkout, debian_releases
 from quillon_release.records import Record, os_release
 
+
 class BuildFailed(Exception):
     pass
 
@@ -72,7 +73,8 @@ def rebuild_is_current(release: str, preset: str) -> bool:
         record = Record(os.path.join(folder, "Quillon.buildinfo"))
     except (OSError, ValueError):
         return False
-    return os.path.isfile(os.path.join(folder, "Quillon.exe")) and not checkout.has_changes() and record.commit == checkout.commit()
+    return os.path.isfile(os.path.join(folder, "Quillon.exe")) and not checkout.has_changes() and \
+        record.commit == checkout.commit()
 
 
 def rebuild_in_debian(release: str, preset: str, log: str, say) -> None:

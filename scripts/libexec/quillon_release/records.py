@@ -66,8 +66,8 @@ def installed(native: str):
 def relations(*fields: str) -> list:
     """The relations of FIELDS (Depends and the like), read by python3-debian:
     a list of alternatives each; an empty field has none."""
-    return PkgRelation.parse_relations(", ".join(field for field in fields if field.strip())) \
-        if any(field.strip() for field in fields) else []
+    joined = ", ".join(field for field in fields if field.strip())
+    return PkgRelation.parse_relations(joined) if joined else []
 
 
 def closure(roots, native: str):

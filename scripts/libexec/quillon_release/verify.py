@@ -38,8 +38,9 @@ REVOCATION_SECONDS = 30
 def usage() -> str:
     """The usage scripts/verify-release's header gives, as its --help says it
     (lib/usage.sh)."""
-    done = subprocess.run(["bash", "-c", 'source "$1" && usage', os.path.join(REPO, "scripts", "verify-release"),
-                           os.path.join(REPO, "scripts", "lib", "usage.sh")], capture_output=True, text=True, timeout=60)
+    script, usage_sh = (os.path.join(REPO, "scripts", *path) for path in (["verify-release"], ["lib", "usage.sh"]))
+    done = subprocess.run(["bash", "-c", 'source "$1" && usage', script, usage_sh], capture_output=True, text=True,
+                          timeout=60)
     return done.stdout.rstrip("\n")
 
 
@@ -57,9 +58,10 @@ class Check:
         unproven."""
         self.digest = None
         try:
-            return self.judge()
-        except (chain.ToolFailed, second_opinion.NoVerdict) as error:
-            raise Unproven(str(error)) from None
+            try:
+                return self.judge()
+            except (chain.ToolFailed, second_opinion.NoVerdict) as error:
+                raise Unproven(str(error)) from None
         except Ending as ending:
             if self.digest:
                 ending.lines.append(f"judged: {self.digest}")
@@ -177,8 +179,7 @@ class Check:
                              f"machine's is {ours_linker} ({toolchain_of(ours_linker)}): a rebuild needs the toolchain "
                              "the release came from" + (f" (without --here, verify-release rebuilds it in a bare Debian "
                                                         f"{release})" if release else ""))
-            not_this_build(record, os.path.join(REPO, "out", self.preset, "Quillon.buildinfo"),
-                                "this machine", lines)
+            not_this_build(record, os.path.join(REPO, "out", self.preset, "Quillon.buildinfo"), "this machine", lines)
         folder = rebuild.rebuilt_folder(release, self.preset)
         shown = rebuild.shown(folder)
         if checkout.has_changes():
@@ -202,8 +203,8 @@ class Check:
             reference = file.read()
         if unsigned != reference:
             not_this_build(record, os.path.join(folder, "Quillon.buildinfo"), f"Debian {release} now",
-                                [f"its unsigned part (sha256 {digest}) is not this checkout's build in Debian "
-                                 f"{release} either: {envelope.difference(reference, unsigned)}"])
+                           [f"its unsigned part (sha256 {digest}) is not this checkout's build in Debian "
+                            f"{release} either: {envelope.difference(reference, unsigned)}"])
         expected = envelope.attach(reference, signature)
         if expected != data:
             raise Differs(f"this checkout's build in Debian {release} with its signature gives other bytes: "
@@ -290,6 +291,7 @@ class Check:
 def listed_in_readme(digest: str) -> str:
     with open(os.path.join(REPO, "README.md"), encoding="utf-8") as file:
         return next((line.rstrip("\n") for line in file if digest in line), "")
+
 
 def not_this_build(record, built_record: str, where: str, lines: list):
     """The copy's unsigned part is not this checkout's build (LINES): it
