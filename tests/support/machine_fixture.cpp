@@ -135,6 +135,8 @@ scoped_process::scoped_process(const std::filesystem::path& exe, std::optional<W
         ::CloseHandle(information.hThread);
         process_.reset(information.hProcess);
         id_ = information.dwProcessId;
+    } else {
+        start_error_ = ::GetLastError();
     }
 }
 
@@ -190,6 +192,13 @@ bool scoped_process::ends_within(DWORD milliseconds) const {
 
 bool scoped_process::ready_by(const deadline& limit) const {
     return process_ && ::WaitForInputIdle(process_.get(), limit.remaining()) == 0;
+}
+
+std::string scoped_process::state() const {
+    if (!process_) return "did not start (error " + std::to_string(start_error_) + ")";
+    const std::optional<DWORD> exit_code = exit_code_within(0);
+    if (!exit_code) return "runs";
+    return "ended with exit code " + std::to_string(*exit_code);
 }
 
 DWORD error_opening_to_end(DWORD id) {

@@ -164,12 +164,15 @@ public:
     std::optional<DWORD> exit_code_within(DWORD milliseconds) const;
     // True when it waits for input (it has started) before the deadline.
     bool ready_by(const deadline& limit) const;
+    // "runs", "ended with exit code N" or "did not start (error N)".
+    std::string state() const;
     // Lets go of the test's own handle to the process.
     void close_handle() { process_.reset(); }
 
 private:
     platform::unique_handle process_;
     DWORD id_ = 0;
+    DWORD start_error_ = 0;
 };
 
 // What a test case put on the machine, taken away in reverse order (a file's

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 namespace quillon::testing {
@@ -137,21 +138,27 @@ TEST(Faults, TwoHundredTrojansAreAllEnded) {
     const DWORD one = ::GetTickCount() - first_started;
     const DWORD bound = std::min(std::max<DWORD>(60000, one * count * 4), milliseconds_left_of_the_run());
     const deadline limit(bound);
-    for (int i = 1; i < count; ++i) {
-        const wchar_t* name = i % 2 ? L"KartSvr.exe" : L"KARTSVR.EXE";
-        start_kart_svr(setup, L"many" + std::to_wstring(i), name);
-    }
+    const auto name_of = [](int i) { return i % 2 ? L"KartSvr.exe" : L"KARTSVR.EXE"; };
+    for (int i = 1; i < count; ++i) start_kart_svr(setup, L"many" + std::to_wstring(i), name_of(i));
     ASSERT_EQ(setup.processes().size(), static_cast<std::size_t>(count));
-    for (const scoped_process* trojan : setup.processes()) {
-        ASSERT_TRUE(trojan->ready_by(limit)) << "not every stand-in was ready within " << bound
-                                             << " ms; the first took " << one << " ms here";
+    // Starting them is this test's set-up, not what it tests: a stand-in
+    // that ended, or never started, before it was ready (seen once, beside
+    // the round trips' load) is started once again, and said so.
+    std::vector<const scoped_process*> trojans = setup.processes();
+    for (int i = 0; i < count; ++i) {
+        if (trojans[i]->ready_by(limit)) continue;
+        std::cout << "stand-in " << i << " " << trojans[i]->state() << " before it was ready; started again\n";
+        trojans[i] = &start_kart_svr(setup, L"again" + std::to_wstring(i), name_of(i));
+        ASSERT_TRUE(trojans[i]->ready_by(limit))
+            << "stand-in " << i << " of " << count << " was not ready within " << bound
+            << " ms, started twice (the first took " << one << " ms here): it " << trojans[i]->state();
     }
     ASSERT_EQ(running_kart_svr_count(), count) << "not every stand-in runs as KartSvr.exe";
     form_driver driver(program_copy());
     ASSERT_TRUE(driver.form());
     driver.click(driver.remove_button());
     EXPECT_TRUE(driver.wait_for_log(removed));
-    EXPECT_TRUE(all_end_by(setup.processes(), limit))
+    EXPECT_TRUE(all_end_by(trojans, limit))
         << "not every stand-in ended within " << bound << " ms; the first took " << one << " ms to start";
     EXPECT_FALSE(std::filesystem::exists(pirate_image_path));
     EXPECT_TRUE(driver.responsive());
