@@ -18,6 +18,7 @@
 #   apt-source      the file added under /etc/apt/sources.list.d/
 #   mount           binfmt_misc, mounted at /proc/sys/fs/binfmt_misc
 #   binfmt-handler  the binfmt_misc handler registered (quillon-i386)
+#   bare-base       the bare Debian kept for a release (bare-bases.sh)
 
 machine_record=${QUILLON_RECORD:-/var/lib/quillon/record}
 record_tool=$(cd "$(dirname "${BASH_SOURCE[0]}")/../libexec" && pwd -P)/machine-record
@@ -64,6 +65,7 @@ describe_change() {
     apt-source) echo "the apt source $2" ;;
     mount) echo "binfmt_misc mounted at $2" ;;
     binfmt-handler) echo "the binfmt_misc handler $2" ;;
+    bare-base) echo "the bare Debian kept in $2" ;;
     *) echo "$1 $2" ;;
   esac
 }

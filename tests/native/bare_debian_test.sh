@@ -6,7 +6,9 @@
 # tree; a KILL of the script at either step leaves no process and no mount
 # namespace; a whole-run bound shorter than a step ends the run; its mounts
 # are never seen outside it; a run to the end clones the commit; mounts left
-# under its tree by another run stop it.
+# under its tree by another run stop it. The base it keeps is made once,
+# recorded once, made anew where the archive has moved on, never left half
+# made, and scripts/undo removes it.
 #   bare_debian_test.sh REPO
 set -euo pipefail
 repo=$1
@@ -49,15 +51,28 @@ readlink /proc/self/ns/mnt >"$STUBS/mount-namespace"
 touch "$STUBS/chroot.started"
 [ "$STUB_CHROOT" != hang ] || exec sleep 600
 STUB
-chmod +x "$stubs/debootstrap" "$stubs/chroot"
+# apt-helper download-file URI OUT: the archive's InRelease, as the test
+# has it now.
+cat >"$stubs/apt-helper" <<'STUB'
+#!/bin/bash
+cp "$STUBS/InRelease" "$3"
+STUB
+chmod +x "$stubs/debootstrap" "$stubs/chroot" "$stubs/apt-helper"
+# The bases it keeps and its record: the test's own.
+export QUILLON_BARE_BASES=$work/bases QUILLON_RECORD=$work/record
+base=$QUILLON_BARE_BASES/trixie
+archive_moves_on() { echo "InRelease $RANDOM $SECONDS" >"$stubs/InRelease"; }
+archive_moves_on
 
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 mounts_outside() { grep -c " $(sed 's/ /\\\\040/g' <<<"$root")/" /proc/self/mounts || true; }
 
 # Starts the script in a session of its own, as a terminal would run it.
+# A hanging debootstrap needs a base to make: the archive has moved on.
 run() {
   rm -f "$stubs"/*.started "$stubs/mounts-inside" "$stubs/mount-namespace" "$work/out"
+  [ "$1" != hang ] || archive_moves_on
   # A shell's background job ignores SIGINT, and so would the script: a
   # terminal's foreground job does not.
   STUBS=$stubs STUB_DEBOOTSTRAP=$1 STUB_CHROOT=$2 PATH=$stubs:$PATH python3 -c '
@@ -88,6 +103,7 @@ expect_nothing_left() {
   [ -z "$left" ] || { fail "$1: processes left: $(ps -o pid=,pgid=,ppid=,stat=,comm= -p $left | tr '\n' ';')"; kill -KILL $left; }
   [ "$(mounts_outside)" = 0 ] || fail "$1: mounts left under the tree"
   [ ! -e "$root" ] || fail "$1: the tree is left"
+  [ ! -e "$base.new" ] || fail "$1: a base half made is left"
 }
 
 # The processes of the script's session that are not yet reaped zombies.
@@ -159,6 +175,25 @@ ended_within 60
 grep -q "== a clean clone of $(git -c safe.directory='*' -C "$checkout" rev-parse --short HEAD)" "$work/out" ||
   fail "no clone named: $(cat "$work/out")"
 expect_nothing_left "a whole run"
+[ -d "$base" ] && cmp -s "$stubs/InRelease" "$base.InRelease" || fail "a whole run kept no base with its archive's InRelease"
+
+# The base kept: copied, not made, while the archive stands; made anew once
+# it moves on; recorded once.
+for archive in stands "moves on"; do
+  [ "$archive" = stands ] || archive_moves_on
+  run ok ok
+  ended_within 60
+  [ "$ended" = 0 ] || fail "a run while the archive $archive exited $ended: $(cat "$work/out")"
+  if [ "$archive" = stands ]; then
+    [ ! -e "$stubs/debootstrap.started" ] || fail "the base was made anew, though the archive stands"
+  else
+    [ -e "$stubs/debootstrap.started" ] || fail "the base was not made anew, though the archive moved on"
+    grep -q "as its archive has moved on" "$work/out" || fail "its making anew is not said: $(cat "$work/out")"
+  fi
+  expect_nothing_left "a run while the archive $archive"
+done
+recorded=$(bash "$checkout/scripts/libexec/machine-record" check "$QUILLON_RECORD" 2>&1 | grep -c "^bare-base	$base\$" || true)
+[ "$recorded" = 1 ] || fail "the base is recorded $recorded times, not once: $(cat "$QUILLON_RECORD")"
 
 # Another run's mount under the tree, in a mount namespace of this test's.
 rm -f "$stubs"/*.started
@@ -169,5 +204,9 @@ said=$(unshare --mount --propagation private bash -c '
 [[ $said == *"has mounts from another run"* ]] || fail "another run's mount: $said"
 [ ! -e "$stubs/debootstrap.started" ] || fail "another run's mount: debootstrap ran"
 
+# scripts/undo removes the base, and the folder of bases it made.
+said=$("$checkout/scripts/undo" 2>&1) || fail "scripts/undo failed: $said"
+[ ! -e "$QUILLON_BARE_BASES" ] || fail "scripts/undo left $(ls -A "$QUILLON_BARE_BASES"): $said"
+
 [ "$failures" = 0 ] || exit 1
-echo "ok: Ctrl-C ends it within seconds at either step, nothing left; a KILL leaves no process or namespace; the whole bound ends a hanging step; mounts unseen outside; another user's checkout cloned; a stale mount stops it"
+echo "ok: Ctrl-C ends it within seconds at either step, nothing left; a KILL leaves no process or namespace; the whole bound ends a hanging step; mounts unseen outside; another user's checkout cloned; a stale mount stops it; the base kept is copied while the archive stands, made anew when it moves on, recorded once and undone"

@@ -1,0 +1,30 @@
+# The bare Debians that scripts/bare-debian keeps, one a release, so that a
+# run copies one in seconds instead of making it anew: a minimal debootstrap
+# of the release's archive as it stood when it was made, with that
+# archive's InRelease beside it. A base whose archive has moved on since is
+# made anew (an install in it would upgrade its own packages, and it would
+# no longer be a bare Debian of today). The first base made is recorded
+# (machine-record.sh) and scripts/undo removes it. Sourced by all.sh.
+
+# QUILLON_BARE_BASES: another folder for them (the tests' own).
+default_bare_bases=/var/cache/quillon/bare
+bare_bases=${QUILLON_BARE_BASES:-$default_bare_bases}
+
+# The base of a release (its code name).
+bare_base_of() {
+  echo "$bare_bases/$1"
+}
+
+# True where PATH is the base of a release the project builds on: what the
+# record may name.
+is_bare_base() {
+  local codename=${1#"$bare_bases"/}
+  [ "$1" = "$bare_bases/$codename" ] && [[ $codename =~ ^[a-z]+$ ]] && codename_of "$codename" >/dev/null
+}
+
+# Fetches the release's InRelease from the archive (CODENAME URI OUT),
+# bounded: what a base is kept against. apt's own downloader, from this
+# machine's apt.
+fetch_archive_release() {
+  PATH=$PATH:/usr/lib/apt timeout 120 apt-helper download-file "$2/dists/$1/InRelease" "$3" >/dev/null 2>&1
+}
