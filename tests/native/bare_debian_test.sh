@@ -38,7 +38,7 @@ mkdir -p "$stubs"
 cat >"$stubs/debootstrap" <<'STUB'
 #!/bin/bash
 target=${@: -2:1}
-mkdir -p "$target"/{proc/sys/fs/binfmt_misc,sys,dev/pts,dev/shm,root}
+mkdir -p "$target"/{proc/sys/fs/binfmt_misc,sys,dev/pts,dev/shm,root,etc/dpkg/dpkg.cfg.d}
 touch "$STUBS/debootstrap.started"
 [ "$STUB_DEBOOTSTRAP" != hang ] || exec sleep 600
 STUB
