@@ -19,9 +19,15 @@ safe_commands() {
   awk '/^```sh safe$/ { safe = 1; next } /^```/ { safe = 0; next }
        safe && NF { print FILENAME ":" FNR " " $0 }' "$@"
 }
-# Runs a command as a reader would paste it; true where it exits 0.
+# Runs a command as a reader would paste it; true where it exits 0. The
+# commands share one bound, inside CTest's, so that the test ends: on this
+# 2-core machine, beside a whole scripts/test, one `scripts/undo --dry-run`
+# took over five minutes (77 s at a load of 10).
+commands_end_at=$((SECONDS + 1380))
 works() {
-  timeout 300 bash -c "$1" >"$output" 2>&1 </dev/null
+  local left=$((commands_end_at - SECONDS))
+  [ "$left" -gt 0 ] || { echo "no time was left of the commands' bound" >"$output"; return 1; }
+  timeout "$left" bash -c "$1" >"$output" 2>&1 </dev/null
 }
 output=$(mktemp) stale_doc=$(mktemp)
 trap 'rm -f "$output" "$stale_doc"' EXIT
