@@ -1,5 +1,5 @@
-// Owners for the kernel, module and GDI handles the program holds, and the
-// screen's device context.
+// Owners for the kernel, module, global memory and GDI handles the program
+// holds, and the screen's device context.
 #pragma once
 
 #include "platform/unique_resource.h"
@@ -27,6 +27,12 @@ struct module_traits {
     static void close(HMODULE module) noexcept { ::FreeLibrary(module); }
 };
 
+struct hglobal_traits {
+    using value_type = HGLOBAL;
+    static HGLOBAL invalid() noexcept { return nullptr; }
+    static void close(HGLOBAL memory) noexcept { ::GlobalFree(memory); }
+};
+
 template <typename Object>
 struct gdi_object_traits {
     using value_type = Object;
@@ -44,6 +50,7 @@ struct screen_dc_traits {
 using unique_handle = unique_resource<kernel_handle_traits>;
 using unique_file_handle = unique_resource<file_handle_traits>;
 using unique_module = unique_resource<module_traits>;
+using unique_hglobal = unique_resource<hglobal_traits>;
 using unique_font = unique_resource<gdi_object_traits<HFONT>>;
 using unique_brush = unique_resource<gdi_object_traits<HBRUSH>>;
 using unique_screen_dc = unique_resource<screen_dc_traits>;

@@ -1,16 +1,11 @@
 #include "window/banner.h"
 
+#include "platform/handles_win32.h"
+
 #include <cstring>
 
 namespace quillon::window {
 namespace {
-
-struct hglobal_traits {
-    using value_type = HGLOBAL;
-    static HGLOBAL invalid() noexcept { return nullptr; }
-    static void close(HGLOBAL memory) noexcept { ::GlobalFree(memory); }
-};
-using unique_hglobal = platform::unique_resource<hglobal_traits>;
 
 // A stream over a movable copy of the resource's bytes, as OleLoadPicture
 // wants; the stream frees the copy when it goes.
@@ -22,7 +17,7 @@ platform::com_ptr<IStream> resource_stream(HINSTANCE instance, int resource_id, 
     size = found ? ::SizeofResource(instance, found) : 0;
     if (!bytes || size == 0) return stream;
 
-    unique_hglobal copy(::GlobalAlloc(GMEM_MOVEABLE, size));
+    platform::unique_hglobal copy(::GlobalAlloc(GMEM_MOVEABLE, size));
     void* target = copy ? ::GlobalLock(copy.get()) : nullptr;
     if (!target) return stream;
     std::memcpy(target, bytes, size);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 
 namespace quillon::testing {
 namespace {
@@ -169,15 +171,21 @@ TEST(Window, ClosingTheWindowEndsTheProgram) {
 }
 
 // Runs the probe built as the program is; its exit code, once it has ended by
-// itself (a dialog would keep it running).
+// itself (a dialog would keep it running). Starting it is the case's set-up,
+// not what it tests: Wine refused that start once in a loaded run, so a probe
+// that did not start is started once again, saying so.
 DWORD probe_exit_code(const wchar_t* failure) {
-    const scoped_process probe(program_directory() / L"quillon_quiet_failure_probe.exe", std::nullopt,
-                               failure);
-    if (!probe.started()) {
-        ADD_FAILURE() << "the probe did not start";
+    const auto exe = program_directory() / L"quillon_quiet_failure_probe.exe";
+    std::optional<scoped_process> probe(std::in_place, exe, std::nullopt, failure);
+    if (!probe->started()) {
+        std::cout << "the probe " << probe->state() << "; started again\n";
+        probe.emplace(exe, std::nullopt, failure);
+    }
+    if (!probe->started()) {
+        ADD_FAILURE() << "the probe " << probe->state();
         return 0;
     }
-    const auto exit_code = probe.exit_code_within(30000);
+    const auto exit_code = probe->exit_code_within(30000);
     if (!exit_code) ADD_FAILURE() << "the probe did not end by itself";
     return exit_code.value_or(0);
 }
