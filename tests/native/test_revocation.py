@@ -265,3 +265,49 @@ def test_a_list_counts_only_from_an_issuer_that_may_sign_it_then(pki, what, issu
     judgements = judged(folder, made, [f"leaf of {issuer}"], lists, at, roots=("root", issuer))
     leaf = [j for j in judgements if "/CN=Leaf" in j.line]
     assert [j.kind for j in leaf] == ["unchecked"] and words in leaf[0].line, (what, [j.line for j in judgements])
+
+
+def numbered(folder, made, number, revoked=(), days_ago=1):
+    """A list of the leaf's issuer of CRL NUMBER, issued DAYS_AGO."""
+    extensions = [] if number is None else [("crl_number", number, False)]
+    return signed_list(folder, made["intermediate"], revoked=revoked, this_update=NOW - days_ago * DAY,
+                       extensions=extensions)
+
+
+def leaf_revoked(reason):
+    return ((7, NOW - 3 * DAY, reason),)
+
+
+# the issuer's lists given: (CRL number, the leaf's entry, issued days ago) each | kind | words
+ISSUER_LISTS = [
+    ("the current list revokes it, an older one does not", [(1, None, 2), (2, "key_compromise", 1)], "revoked",
+     "revoked /CN=Leaf (serial 7): key compromise"),
+    ("the current list does not revoke it, an older one did for good", [(1, "key_compromise", 2), (2, None, 1)],
+     "revoked", "revoked /CN=Leaf (serial 7): key compromise"),
+    ("an older list held it, the current one lifted the hold", [(1, "certificate_hold", 2), (2, None, 1)], "checked",
+     "checked /CN=Leaf: not revoked (given "),
+    ("the current list holds it", [(1, None, 2), (2, "certificate_hold", 1)], "revoked", "certificate hold"),
+    ("the higher number was issued first", [(2, None, 2), (1, "certificate_hold", 1)], "unchecked",
+     "its issuer's lists contradict each other: "),
+    ("one number, two lists", [(1, None, 1), (1, "certificate_hold", 1)], "unchecked",
+     "two different lists of one CRL number (1)"),
+    ("a list without a number beside another", [(None, None, 1), (2, None, 1)], "unchecked",
+     "carries no CRL number, so which of its issuer's 2 lists is current cannot be told"),
+    ("the same list twice", [(1, None, 1), (1, None, 1)], "checked", "not revoked"),
+]
+
+
+@pytest.mark.parametrize("what, lists, kind, words", ISSUER_LISTS, ids=[case[0] for case in ISSUER_LISTS])
+def test_the_issuers_current_list_decides_in_any_order(pki, what, lists, kind, words):
+    """Each case in the order written and reversed: the same verdict, the
+    same words."""
+    folder, made = pki
+    made_lists = [numbered(folder, made, number, leaf_revoked(reason) if reason else (), days_ago)
+                  for number, reason, days_ago in lists]
+    seen = []
+    for order in (made_lists, made_lists[::-1]):
+        leaf = [j for j in judged(folder, made, ["leaf"], [*order, signed_list(folder, made["root"])])
+                if "/CN=Leaf" in j.line]
+        assert [j.kind for j in leaf] == [kind] and words in leaf[0].line, (what, [j.line for j in leaf])
+        seen.append(leaf[0].line.replace("given-0", "given-N").replace("given-1", "given-N"))
+    assert seen[0] == seen[1], (what, seen)

@@ -8,10 +8,12 @@ revocation list of its issuer: one given with --crl, or else the one its
 CRL distribution point names, fetched over HTTP, every fetch of a check
 within one wall-clock deadline. A list counts only where its issuer's key
 signed it, its issuer may sign lists (cRLSign) and its chain holds every
-rule at the list's time, it is in force (issued, and not past its next
-update), and it is complete for that certificate: not a delta, no critical
-extension this reader does not know, not scoped to other certificates,
-other reasons or another distribution point, not indirect.
+rule at the list's time, and it is complete for that certificate: not a
+delta, no critical extension this reader does not know, not scoped to other
+certificates, other reasons or another distribution point, not indirect.
+Of those, a revocation for good in any stands, and the current one of
+those in force (issued, and not past its next update) decides the rest
+(issuer_lists), whatever order they were given in.
 
 A chain is judged at a time: a time-stamped signature's at the time-stamp's
 time, any other now. A revocation counts from the earlier of its date and
@@ -27,6 +29,7 @@ import urllib.request
 
 from asn1crypto import crl, pem, x509
 
+from quillon_release import issuer_lists
 from quillon_release.chain import made_by, names_itself, subject_of, validate
 
 REASONS = {
@@ -109,15 +112,21 @@ def is_ca(certificate: x509.Certificate) -> bool:
     return bool(constraints and constraints["ca"].native)
 
 
-def incomplete(revocations: crl.CertificateList, certificate: x509.Certificate, now) -> str | None:
-    """Why REVOCATIONS is not a complete list in force for CERTIFICATE; None
-    where it is."""
+def out_of_force(revocations: crl.CertificateList, now) -> str | None:
+    """Why REVOCATIONS is not in force at NOW; None where it is."""
     tbs = revocations["tbs_cert_list"]
     this_update, next_update = tbs["this_update"].native, tbs["next_update"].native
     if this_update > now:
         return f"issued in the future ({this_update:%Y-%m-%d %H:%M:%S UTC})"
     if next_update is None or next_update < now:
         return f"out of date (next update {next_update})"
+    return None
+
+
+def incomplete(revocations: crl.CertificateList, certificate: x509.Certificate) -> str | None:
+    """Why REVOCATIONS is not a complete list for CERTIFICATE; None where it
+    is."""
+    tbs = revocations["tbs_cert_list"]
     if revocations.delta_crl_indicator_value is not None:
         return "a delta list, which holds only the changes since a complete one"
     unknown = sorted(set(revocations.critical_extensions) - LIST_EXTENSIONS)
@@ -197,8 +206,10 @@ class Checker:
             return Judgement("unchecked", f"unchecked {name}: it names no revocation list, and none was given for "
                                           "its issuer")
         now = datetime.datetime.now(datetime.timezone.utc)
-        reasons = []
-        for where, der in lists:
+        complete, in_force, reasons = [], [], []
+        # In the lists' content order, so that the lines said, like the
+        # verdict, never depend on the order the files were given in.
+        for where, der in sorted(lists, key=lambda each: each[1]):
             try:
                 revocations = crl.CertificateList.load(der, strict=True)
                 revocations.native
@@ -218,33 +229,62 @@ class Checker:
                 reasons.append(f"{where} is signed by an issuer that could not sign it then: "
                                + "; ".join(map(str, broken)))
                 continue
-            why = incomplete(revocations, certificate, now)
+            why = incomplete(revocations, certificate)
             if why:
-                reasons.append(f"{where} is not a complete list in force: {why}")
+                reasons.append(f"{where} is not a complete list: {why}")
                 continue
-            return self.verdict(certificate, revocations, where, at)
-        return Judgement("unchecked", f"unchecked {name}: {'; '.join(reasons)}")
+            complete.append(issuer_lists.Listed(where, revocations))
+            why = out_of_force(revocations, now)
+            if why:
+                reasons.append(f"{where} is not a list in force: {why}")
+                continue
+            in_force.append(complete[-1])
+        return self.verdict(certificate, complete, in_force, reasons, at)
 
     @staticmethod
-    def verdict(certificate, revocations, where, at) -> Judgement:
+    def verdict(certificate, complete: list, in_force: list, reasons: list, at) -> Judgement:
+        """CERTIFICATE judged at AT by its issuer's lists: the complete ones
+        its issuer signed (COMPLETE; a revocation in any of them for good
+        stands), of which IN_FORCE are in force (the current one decides
+        the rest), REASONS why the others do not count."""
         name = subject_of(certificate)
-        for entry in revocations["tbs_cert_list"]["revoked_certificates"]:
-            if entry["user_certificate"].native != certificate.serial_number:
-                continue
-            reason = entry.crl_reason_value.native if entry.crl_reason_value else "unspecified"
-            since = entry["revocation_date"].native
-            said = f"{REASONS.get(reason, reason)}, since {since:%Y-%m-%d %H:%M:%S UTC}"
-            # The time its key is known or suspected to have been
-            # compromised: what it signed after then proves nothing.
-            invalid = entry.invalidity_date_value.native if entry.invalidity_date_value else None
-            if invalid is not None and invalid < since:
-                since = invalid
-                said += f", invalid since {since:%Y-%m-%d %H:%M:%S UTC}"
-            if at is not None and since > at:
-                return Judgement("checked", f"checked {name}: revoked after its time-stamp ({said}), so the "
-                                            f"signature made before it stands ({where})")
-            return Judgement("revoked", f"revoked {name} (serial {certificate.serial_number:X}): {said}")
-        return Judgement("checked", f"checked {name}: not revoked ({where})")
+        serial = certificate.serial_number
+        try:
+            speaking = issuer_lists.current(in_force)
+            contradiction = None
+        except issuer_lists.Contradiction as error:
+            speaking, contradiction = None, str(error)
+        listed = issuer_lists.for_good(complete, serial)
+        if speaking:
+            listed += [(speaking, entry) for entry in speaking.entries_for(serial)]
+        found = sorted((revoked_since(entry) + (each.where,) for each, entry in listed), key=lambda r: r[0])
+        if found and (at is None or found[0][0] <= at):
+            return Judgement("revoked", f"revoked {name} (serial {serial:X}): {found[0][1]}")
+        if contradiction:
+            return Judgement("unchecked", f"unchecked {name}: its issuer's lists contradict each other: "
+                                          f"{contradiction}")
+        if found:
+            since, said, where = found[0]
+            return Judgement("checked", f"checked {name}: revoked after its time-stamp ({said}), so the "
+                                        f"signature made before it stands ({where})")
+        if speaking:
+            return Judgement("checked", f"checked {name}: not revoked ({speaking.where})")
+        return Judgement("unchecked", f"unchecked {name}: {'; '.join(reasons)}")
+
+
+def revoked_since(entry) -> tuple:
+    """(when, in words) an entry of a list revokes its certificate from: the
+    earlier of its date and the time its key is known or suspected to have
+    been compromised (invalidityDate), since what it signed after then
+    proves nothing."""
+    reason = entry.crl_reason_value.native if entry.crl_reason_value else "unspecified"
+    since = entry["revocation_date"].native
+    said = f"{REASONS.get(reason, reason)}, since {since:%Y-%m-%d %H:%M:%S UTC}"
+    invalid = entry.invalidity_date_value.native if entry.invalidity_date_value else None
+    if invalid is not None and invalid < since:
+        since = invalid
+        said += f", invalid since {since:%Y-%m-%d %H:%M:%S UTC}"
+    return since, said
 
 
 def read_certificates(path: str) -> list:
