@@ -6,8 +6,9 @@ issuer found by its subject's DER and proven by its key's signature. It is
 then validated once, as a whole, by OpenSSL's own verifier (openssl verify
 -x509_strict, at the time it is judged at, for its purpose), trusting the
 chain's own root alone, which must be one given: signatures, validity,
-cA and pathLenConstraint, keyCertSign, name constraints, unknown critical
-extensions, and the purpose. OpenSSL 3.0 (Debian 12) knows no code-signing
+cA and pathLenConstraint, keyCertSign, name constraints, certificate
+policies and their constraints, unknown critical extensions, and the
+purpose. OpenSSL 3.0 (Debian 12) knows no code-signing
 purpose: the signer's rules (no CA; digitalSignature where it has a key
 usage; an extended key usage that names codeSigning) are held here.
 
@@ -128,6 +129,7 @@ def carried_on(embedded: list, given: list) -> list:
 
 # The purposes openssl verify is asked to hold, by what a chain is for.
 PURPOSES = {"code signing": "any", "time-stamping": "timestampsign", "revocation lists": "crlsign"}
+ANY_POLICY = "2.5.29.32.0"
 # openssl verify's errors that say the chain is judged, not that openssl
 # failed: everything but an unspecified error, running out of memory, and
 # an application's own.
@@ -150,7 +152,13 @@ def validate(path: list, roots: list, at: datetime.datetime | None, purpose: str
             with open(files[name], "wb") as file:
                 file.write(b"".join(pem.armor("CERTIFICATE", c.dump()) for c in certificates))
         when = at or datetime.datetime.now(datetime.timezone.utc)
-        command = ["verify", "-x509_strict", "-no-CApath", "-no-CAstore", "-CAfile", files["root"],
+        # RFC 5280's policy processing (6.1.3, 6.1.5), so that a CA's
+        # requireExplicitPolicy holds; a path that needs no policy still
+        # passes without one. The initial policy set is anyPolicy, as the
+        # RFC's default: OpenSSL 3.0 left without one fails every path
+        # that requires an explicit policy, even one that has it.
+        command = ["verify", "-x509_strict", "-policy_check", "-policy", ANY_POLICY, "-no-CApath", "-no-CAstore",
+                   "-CAfile", files["root"],
                    "-purpose", PURPOSES[purpose], "-attime", str(int(when.timestamp()))]
         if len(path) > 2:
             command += ["-untrusted", files["untrusted"]]
