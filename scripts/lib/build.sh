@@ -25,7 +25,7 @@ build_all() {
 
 # The build-info records (libexec/quillon_release/records.py).
 build_record() {
-  /usr/bin/python3 -B "$repo/scripts/libexec/build_record.py" "$@"
+  "${isolated_python[@]}" "$repo/scripts/libexec/build_record.py" "$@"
 }
 
 # Writes out/PRESET/Quillon.buildinfo, the record of the program just built

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Counts the test cases of one CTest run: "passed failed skipped".
 
     count_cases.py JUNIT REPORTS TIMES

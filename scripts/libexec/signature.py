@@ -9,8 +9,14 @@
       publishes it (PEM, "PKCS7"), to OUT.p7s. Exits 1 saying what is not
       so, writing nothing.
 """
-import argparse
+import os
 import sys
+
+# Run isolated (python3 -I), which puts no script's folder on the path: the
+# package beside this one is put there by its own path.
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+
+import argparse  # noqa: E402
 
 from quillon_release import chain, command_line, envelope, published, second_opinion, shape
 

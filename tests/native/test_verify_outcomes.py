@@ -3,6 +3,7 @@ a table of faults injected into each step of the check, each with the
 verdict and the exit status it must end with. Every step but the one a
 case breaks is a stand-in that succeeds, so the case shows what that one
 fault alone leads to."""
+import datetime
 import hashlib
 import os
 import pathlib
@@ -16,7 +17,9 @@ LIBEXEC = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "libexec"
 sys.path.insert(0, str(LIBEXEC))
 from quillon_release import chain, checkout, envelope, given, published, rebuild, revocation, second_opinion, shape, verify  # noqa: E402
 from quillon_release.revocation import Judgement  # noqa: E402
-from quillon_release.shape import ImageChanged, Shape, ShapeError  # noqa: E402
+from quillon_release.shape import ImageChanged, Shape, ShapeError, Stamp  # noqa: E402
+from certificates import DAY, NOW  # noqa: E402
+import pe_files  # noqa: E402
 
 
 @pytest.fixture(scope="module")
@@ -31,9 +34,13 @@ def signer(tmp_path_factory):
 class StandInImage:
     machine = "i386"
     linker = "2.40"
+    signed = True
 
     def __init__(self, data):
         pass
+
+    def other_kind(self):
+        return None
 
 
 def raises(error):
@@ -77,8 +84,9 @@ FAULTS = [
     ("nothing", None, None, 0, "identical: this signed exe is this source"),
     ("the copy is no PE file", (envelope, "Image"), raises(ValueError("not a PE file")), 1,
      "differs: copy.exe is not a Windows program"),
-    ("a Windows program of another machine", (envelope, "Image"), type("Arm64", (StandInImage,), {"machine": "arm64"}),
-     1, "differs: copy.exe is neither the release nor its twin: machine=arm64"),
+    ("a Windows program of another machine", (envelope, "Image"),
+     type("Arm64", (StandInImage,), {"machine": "ARM64", "other_kind": lambda self: "a Windows program for ARM64"}),
+     1, "differs: copy.exe is neither the release nor its twin: it is a Windows program for ARM64"),
     ("the build fails", (rebuild, "build_here"), raises(rebuild.BuildFailed("make: *** Error 2")), 3,
      "unproven: this checkout could not be built here"),
     ("the build meets an error no step expects", (rebuild, "build_here"), raises(KeyError("PATH")), 3,
@@ -230,7 +238,7 @@ OUTPUTS = [
 @pytest.mark.parametrize("what, output, status, words", OUTPUTS, ids=[case[0] for case in OUTPUTS])
 def test_a_verdict_that_cannot_be_written_is_unproven(tmp_path, signer, what, output, status, words):
     (tmp_path / "copy.exe").write_bytes(b"MZ")
-    command = [sys.executable, "-B", str(LIBEXEC / "verify_release.py"), "copy.exe",
+    command = [sys.executable, "-I", "-B", str(LIBEXEC / "verify_release.py"), "copy.exe",
                "--signer", chain.fingerprint(signer)]
     if output == "closed pipe":
         process = subprocess.Popen(command, cwd=tmp_path, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -344,8 +352,11 @@ sys.path.insert(0, {str(LIBEXEC)!r})
 from quillon_release import envelope, rebuild, verify
 class Image:
     machine = "i386"
+    signed = True
     def __init__(self, data):
         pass
+    def other_kind(self):
+        return None
 envelope.Image = Image
 def build_here(preset):
     print("building", file=sys.stderr, flush=True)
@@ -391,3 +402,133 @@ def test_a_tool_without_a_verdict_names_the_bytes_it_judged(monkeypatch, capsys,
     said = capsys.readouterr().out.splitlines()
     assert ended == 3 and said[0] == "unproven: openssl verify gave no verdict", said
     assert said[1:] == [f"judged: the copy's bytes, sha256 {hashlib.sha256(b'MZ').hexdigest()}"], said
+
+
+# how far ahead of now the time-stamp is | exit | the verdict's first words
+AHEAD = [
+    ("two minutes, within the clocks' allowance", datetime.timedelta(minutes=2), 0, "identical: "),
+    ("two days", 2 * DAY, 3, "unproven: its time-stamp is from the future: "),
+]
+
+
+@pytest.mark.parametrize("what, ahead, status, words", AHEAD, ids=[case[0] for case in AHEAD])
+def test_no_chain_is_judged_at_a_time_to_come(monkeypatch, capsys, tmp_path, signer, what, ahead, status, words):
+    steps = good_steps(signer, tmp_path)
+    steps[(shape, "check")] = returns(Shape(shape.WRITERS[bytes.fromhex("030100")], [signer],
+                                            Stamp(NOW + ahead, [signer], True, "ec", b""), []))
+    judged_at = []
+    steps[(chain, "validate")] = lambda path, roots, at, purpose: judged_at.append(at) or []
+    for (owner, name), value in steps.items():
+        monkeypatch.setattr(owner, name, value)
+    (tmp_path / "copy.exe").write_bytes(b"MZ")
+    (tmp_path / "roots.pem").write_bytes(pem.armor("CERTIFICATE", signer.dump()))
+    ended = verify.main(["verify-release", str(tmp_path / "copy.exe"), "--signer", chain.fingerprint(signer),
+                         "--ca", str(tmp_path / "roots.pem"), "--tsa-ca", str(tmp_path / "roots.pem")])
+    said = capsys.readouterr().out
+    assert ended == status and said.startswith(words), (what, said)
+    now = datetime.datetime.now(datetime.timezone.utc)
+    assert all(at is None or at <= now for at in judged_at), (what, judged_at)
+
+
+def signed_junk(image: bytes) -> bytes:
+    """IMAGE with a certificate table of junk, and bytes after it, as a
+    signature no signing here makes."""
+    return envelope.attach(image, b"\x30\x03\x02\x01\x00" + b"\0" * 11) + b"more"
+
+
+# the copy (made-up PE files) | the verdict's first line
+KINDS = [
+    ("an x86-64 EFI application, signed otherwise",
+     signed_junk(pe_files.pe(pe_files.X86_64, pe_files.EFI_APPLICATION)),
+     "differs: copy.exe is neither the release nor its twin: it is an EFI application for x86-64"),
+    ("a console program", pe_files.pe(subsystem=pe_files.CONSOLE),
+     "differs: copy.exe is neither the release nor its twin: it is a console program for i386"),
+    ("a driver", pe_files.pe(pe_files.X86_64, pe_files.NATIVE),
+     "differs: copy.exe is neither the release nor its twin: it is a driver (native subsystem) for x86-64"),
+    ("a DLL", signed_junk(pe_files.pe(dll=True)),
+     "differs: copy.exe is neither the release nor its twin: it is a DLL for i386"),
+    ("a .NET assembly", pe_files.pe(clr=True),
+     "differs: copy.exe is neither the release nor its twin: it is a .NET assembly for i386"),
+    ("a Windows program for ARM64", pe_files.pe(pe_files.ARM64),
+     "differs: copy.exe is neither the release nor its twin: it is a Windows program for ARM64"),
+    ("a Windows program for i386, unsigned", pe_files.pe(), "differs: it carries no signature"),
+]
+
+
+@pytest.mark.parametrize("what, copy, words", KINDS, ids=[case[0] for case in KINDS])
+def test_what_the_file_is_comes_first(monkeypatch, capsys, tmp_path, signer, what, copy, words):
+    """From the file's own headers, before anything is built or its
+    signature judged: a finding, whatever its signature is."""
+    monkeypatch.setattr(rebuild, "build_here", raises(AssertionError("it built")))
+    (tmp_path / "copy.exe").write_bytes(copy)
+    monkeypatch.chdir(tmp_path)
+    ended = verify.main(["verify-release", "copy.exe", "--signer", chain.fingerprint(signer)])
+    said = capsys.readouterr().out
+    assert ended == 1 and said.splitlines()[0] == words, (what, said)
+
+
+# the published builds (in records, in the README) | the second line's words
+PUBLISHED = [
+    ("a published build", True, True,
+     "are the published unsigned build of version 1.0.0.2, made by Debian 12's toolchain (MinGW-w64 GCC 12, "
+     "binutils 2.40): "),
+    ("a build the README lists, with no record", False, True, "are a build the README lists, with no record in "
+     "releases/: | 1.0.2 | Debian 12 |"),
+    ("no published build", False, False, "are no published build: neither releases/ nor the README lists them"),
+]
+
+
+@pytest.mark.parametrize("what, recorded, listed, words", PUBLISHED, ids=[case[0] for case in PUBLISHED])
+def test_an_unsigned_copy_is_named(monkeypatch, capsys, tmp_path, signer, what, recorded, listed, words):
+    copy = pe_files.pe()
+    digest = hashlib.sha256(copy).hexdigest()
+    (tmp_path / "RECORD").write_text(f"Format: 1.0\nSource: quillon\nVersion: 1.0.0.2\nChecksums-Sha256:\n {digest} "
+                                     f"{len(copy)} Quillon.exe\nX-Debian-Release: 12 (bookworm)\n")
+    monkeypatch.setattr(rebuild, "build_here", raises(AssertionError("it built")))
+    monkeypatch.setattr(verify.records, "find", lambda sha256: verify.records.Record("RECORD")
+                        if recorded and sha256 == digest else None)
+    monkeypatch.setattr(verify, "listed_in_readme", lambda sha256: f"| 1.0.2 | Debian 12 | `{sha256}` |"
+                        if listed and sha256 == digest else "")
+    (tmp_path / "copy.exe").write_bytes(copy)
+    monkeypatch.chdir(tmp_path)
+    ended = verify.main(["verify-release", "copy.exe", "--signer", chain.fingerprint(signer)])
+    said = capsys.readouterr().out.splitlines()
+    assert ended == 1 and said[0] == "differs: it carries no signature", (what, said)
+    assert said[1].startswith(f"its bytes (sha256 {digest}) {words}"), (what, said)
+    assert not recorded or said[1].endswith("RECORD; a signed copy of it is what this check takes"), (what, said)
+
+
+WINE = pathlib.Path("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows")
+# a real program of Wine's, made by nobody here | the verdict's first line
+WINES = [
+    ("cmd.exe", "differs: cmd.exe is neither the release nor its twin: it is a console program for x86-64"),
+    ("kernel32.dll", "differs: kernel32.dll is neither the release nor its twin: it is a DLL for x86-64"),
+    ("fltmgr.sys", "differs: fltmgr.sys is neither the release nor its twin: it is a driver (native subsystem) for "
+                   "x86-64"),
+    ("notepad.exe", "differs: it carries no signature"),
+]
+
+
+@pytest.mark.skipif(not WINE.is_dir(), reason=f"no Wine here ({WINE})")
+@pytest.mark.parametrize("name, words", WINES, ids=[case[0] for case in WINES])
+def test_a_real_foreign_program_is_named_for_what_it_is(monkeypatch, capsys, tmp_path, signer, name, words):
+    monkeypatch.setattr(rebuild, "build_here", raises(AssertionError("it built")))
+    monkeypatch.chdir(WINE)
+    ended = verify.main(["verify-release", name, "--signer", chain.fingerprint(signer)])
+    said = capsys.readouterr().out.splitlines()
+    assert ended == 1 and said[0] == words, (name, said)
+    if name == "notepad.exe":
+        assert said[1].endswith("are no published build: neither releases/ nor the README lists them"), said
+
+
+def test_a_name_of_no_text_is_said_escaped_in_the_one_verdict(tmp_path, signer):
+    """A copy whose name is Latin-1 bytes, not UTF-8, under a UTF-8 locale:
+    its name shown escaped, in one verdict, and no other error."""
+    name = b"copy-\xe4.exe"
+    (tmp_path / os.fsdecode(name)).write_bytes(b"MZ")
+    done = subprocess.run([b"/usr/bin/python3", b"-I", b"-B", os.fsencode(LIBEXEC / "verify_release.py"), name,
+                           b"--signer", chain.fingerprint(signer).encode()], cwd=tmp_path, capture_output=True,
+                          timeout=120, env={"LC_ALL": "C.UTF-8", "PATH": os.environ["PATH"]})
+    said = done.stdout.decode("utf-8").splitlines()
+    assert done.returncode == 1 and said[0] == "differs: copy-\\xe4.exe is not a Windows program", (done, done.stderr)
+    assert [line for line in said if line.startswith(("differs", "identical", "unproven"))] == said[:1], said

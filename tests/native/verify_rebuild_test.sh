@@ -13,7 +13,7 @@
 set -euo pipefail
 repo=$1 work=$2
 source "$(dirname "$0")/other_debian_fixture.sh"
-build_record() { /usr/bin/python3 -B "$repo/scripts/libexec/build_record.py" "$@"; }
+build_record() { /usr/bin/python3 -I -B "$repo/scripts/libexec/build_record.py" "$@"; }
 
 # "The other Debian's build"; and a build of this Debian with one byte of
 # its code changed.

@@ -228,6 +228,27 @@ judge() {
 }
 judge "${cases[@]}"
 
+# The unsigned release named for what its bytes are: the published build
+# the README lists, or none.
+release_sha256=$(sha256sum <"$release" | cut -d' ' -f1)
+published_words="are no published build"
+grep -q "$release_sha256" "$repo/README.md" && published_words="are the published unsigned build of version"
+judge "unsigned.exe|1|its bytes (sha256 $release_sha256) $published_words|"
+
+# The caller's environment changes nothing: a Python that would stay for
+# input at the end, and a package of the same name first on its path.
+mkdir -p "$work/elsewhere/quillon_release"
+echo 'print("identical: from elsewhere"); raise SystemExit(0)' >"$work/elsewhere/quillon_release/__init__.py"
+# An identical verdict, exit 0, said once.
+identical_once() {
+  [[ ${1%%$'\n'*} == 0 ]] && grep -qx 'identical: this signed exe is this source' <<<"$1" &&
+    [ "$(grep -c '^identical\|^unproven\|^differs' <<<"$1")" = 1 ]
+}
+said=$(PYTHONINSPECT=1 verdict signed.exe </dev/null)
+identical_once "$said" || fail "with PYTHONINSPECT=1: $said"
+said=$(PYTHONPATH=$work/elsewhere verdict signed.exe)
+identical_once "$said" || fail "with PYTHONPATH elsewhere: $said"
+
 # openssl that gives no verdict of its own (its configuration loads a
 # provider that is not there) leaves the check unproven, never "differs".
 printf 'openssl_conf = start\n[start]\nproviders = providers\n[providers]\nnone = none\n[none]\nactivate = 1\n' \
@@ -310,6 +331,12 @@ judge "signed.exe|3|unproven: this signed exe is this source, but revocation cou
   "signed.exe|0|identical|--ca $ca --signer $signer_sha256 --crl $work/fixture/ca.crl.pem" \
   "revoked.exe|1|: key compromise|--ca $ca --signer $revoked_sha256 --crl $work/fixture/pki/ca.crl" \
   "signed.exe|2|--crl: $work/unsigned.exe is no revocation list|--ca $ca --signer $signer_sha256 --crl $work/unsigned.exe"
+# A list whose name is Latin-1, not UTF-8, under the users' locale: one
+# verdict, said once, the name escaped.
+latin1_list=$work/$'list-\xe4.crl'
+cp "$work/fixture/ca.crl.pem" "$latin1_list"
+said=$(LC_ALL=zh_CN.UTF-8 verdict signed.exe --ca "$ca" --signer "$signer_sha256" --crl "$latin1_list")
+identical_once "$said" && [[ $said == *'list-\xe4.crl'* ]] || fail "a list of a Latin-1 name: $said"
 
 # Judged after the signing certificate has expired (it lasts two days): the
 # time-stamped copy still verifies, the other does not.

@@ -1,7 +1,8 @@
 """The release tooling's Python: what the user gives a check (given), a
 signed copy's envelope (envelope), its signature's shape (shape), the
 maker's pins (pins), its chains built and validated (chain) and their
-revocation (revocation), osslsigncode's verdict (second_opinion),
+revocation (revocation; which of an issuer's lists speaks: issuer_lists),
+osslsigncode's verdict (second_opinion),
 build-info records (records), this checkout (checkout), the Debian
 releases it builds on (debian_releases), the rebuild (rebuild), published
 releases (published), the four endings of a check (outcome) and the check

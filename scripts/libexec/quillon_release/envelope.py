@@ -12,9 +12,17 @@ import pefile
 from asn1crypto import parser
 
 SECURITY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
+CLR_HEADER = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR"]
 WIN_CERT_REVISION_2_0 = 0x0200
 WIN_CERT_TYPE_PKCS_SIGNED_DATA = 0x0002
-MACHINES = {0x14C: "i386", 0x8664: "x86-64"}
+MACHINES = {0x14C: "i386", 0x8664: "x86-64", 0xAA64: "ARM64", 0x1C4: "ARM", 0x200: "Itanium"}
+# What a program of each subsystem is; the release and its twin are of the
+# Windows GUI's (2).
+WINDOWS_GUI, CONSOLE = 2, 3
+SUBSYSTEMS = {1: "a driver (native subsystem)", 3: "a console program", 5: "an OS/2 program", 7: "a POSIX program",
+              9: "a Windows CE program", 10: "an EFI application", 11: "an EFI boot-service driver",
+              12: "an EFI runtime driver", 13: "an EFI ROM image", 14: "an Xbox program",
+              16: "a Windows boot application"}
 
 
 class Image:
@@ -34,6 +42,29 @@ class Image:
     @property
     def machine(self) -> str:
         return MACHINES.get(self.pe.FILE_HEADER.Machine, hex(self.pe.FILE_HEADER.Machine))
+
+    def other_kind(self) -> str | None:
+        """What the image is, in words, where its headers say it cannot be
+        the release nor its twin (a Windows GUI program for i386 or
+        x86-64, neither a DLL nor a .NET assembly); None where it can."""
+        header = self.pe.OPTIONAL_HEADER
+        subsystem = header.Subsystem
+        described = SUBSYSTEMS.get(subsystem, f"a program of subsystem {subsystem}")
+        # The most telling first: a driver or an EFI program is flagged a
+        # DLL too, and a DLL names the subsystem of the programs it serves.
+        if header.DATA_DIRECTORY[CLR_HEADER].VirtualAddress:
+            what = "a .NET assembly"
+        elif subsystem not in (WINDOWS_GUI, CONSOLE):
+            what = described
+        elif self.pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"]:
+            what = "a DLL"
+        elif subsystem == CONSOLE:
+            what = described
+        elif self.machine not in ("i386", "x86-64"):
+            what = "a Windows program"
+        else:
+            return None
+        return f"{what} for {self.machine}"
 
     @property
     def linker(self) -> str:

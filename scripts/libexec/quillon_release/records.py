@@ -166,6 +166,10 @@ class Record:
         return self._needed("X-Debian-Release").split()[0]
 
     @property
+    def version(self) -> str:
+        return self._needed("Version")
+
+    @property
     def commit(self) -> str:
         return self.fields.get("X-Source-Commit", "")
 

@@ -17,6 +17,7 @@ unproven 3. Only a finding is "differs"; any other error, of any kind, is
 "unproven" with its message, or wrong use where an argument or a file the
 user gave cannot be used.
 """
+import datetime
 import hashlib
 import os
 import signal
@@ -31,6 +32,11 @@ from quillon_release.given import Given
 from quillon_release.records import Record, moved
 
 SYSTEM_ROOTS = "/etc/ssl/certs/ca-certificates.crt"
+# The builds a signed copy may be, by the machine its image is for.
+PRESETS = {"i386": "win32", "x86-64": "win64"}
+# How far a time-stamp may be ahead of this machine's clock and still be
+# taken: what two clocks kept by a network's time may differ by.
+CLOCK_ALLOWANCE = datetime.timedelta(minutes=5)
 # The bound on fetching every revocation list of a check, in seconds.
 REVOCATION_SECONDS = 30
 
@@ -50,11 +56,14 @@ class Check:
         self.work = work
 
     def say(self, line: str):
-        print(line, flush=True)
+        """A step on the way, said where errors go: the verdict is written
+        once, at the end, alone on standard output."""
+        print(printable(line), file=sys.stderr, flush=True)
 
     def run(self):
-        """The check's status. Every ending after the copy is read names the
-        bytes it judged; a tool that gave no verdict of its own leaves it
+        """The check's status and the verdict's lines, which nothing has
+        said yet. Every ending after the copy is read names the bytes it
+        judged; a tool that gave no verdict of its own leaves it
         unproven."""
         self.digest = None
         try:
@@ -75,10 +84,14 @@ class Check:
             image = envelope.Image(data)
         except ValueError:
             raise Differs(f"{self.given.signed} is not a Windows program") from None
-        presets = {"i386": "win32", "x86-64": "win64"}
-        if image.machine not in presets:
-            raise Differs(f"{self.given.signed} is neither the release nor its twin: machine={image.machine}")
-        self.preset = presets[image.machine]
+        # What the file is comes first, from its own headers: a file that
+        # cannot be this program is told so before its signature is judged.
+        other_kind = image.other_kind()
+        if other_kind:
+            raise Differs(f"{self.given.signed} is neither the release nor its twin: it is {other_kind}")
+        self.preset = PRESETS[image.machine]
+        if not image.signed:
+            raise Differs("it carries no signature", published_as(digest))
         try:
             local_build = rebuild.build_here(self.preset)
         except rebuild.BuildFailed as error:
@@ -102,6 +115,7 @@ class Check:
         if self.given.signers and self.fingerprint not in self.given.signers:
             raise Differs(f"its signer is not the maker: {chain.subject_of(signer)}, sha256 {self.fingerprint}, is "
                           f"not among the allowed ({' '.join(self.given.signers)})")
+        self.refuse_a_stamp_from_the_future()
         chains = self.validated_chains()
         self.judgements = revocation.judge(chains, self.given.lists, REVOCATION_SECONDS)
         revoked = [j.line.removeprefix("revoked ") for j in self.judgements if j.kind == "revoked"]
@@ -111,11 +125,25 @@ class Check:
         reference, built_in = self.compare(data, signature, local_build)
         return self.report(data, signature, reference, built_in)
 
+    def refuse_a_stamp_from_the_future(self):
+        """A time-stamp later than now, beyond what two clocks may differ
+        by, proves no time: the chain is never judged at a time to come.
+        Which clock is wrong cannot be told here, so this proves nothing
+        either way."""
+        stamp, now = self.shape.stamp, datetime.datetime.now(datetime.timezone.utc)
+        if stamp and stamp.time > now + CLOCK_ALLOWANCE:
+            raise Unproven(f"its time-stamp is from the future: {stamp.time:%Y-%m-%d %H:%M:%S UTC}, where this "
+                           f"machine's clock says {now:%Y-%m-%d %H:%M:%S UTC} (allowing "
+                           f"{CLOCK_ALLOWANCE.seconds // 60} minutes between clocks); a time to come proves nothing, "
+                           "so its signature cannot be judged at it")
+
     def validated_chains(self) -> list:
         """The signer's chain and the time-stamp authority's, each built once
         to a root given (the system's where none is) and validated once, at
         the time each is judged at; revocation judges these very chains."""
         stamp = self.shape.stamp
+        # Within the clocks' allowance, a stamp a little ahead is judged now.
+        stamped_at = min(stamp.time, datetime.datetime.now(datetime.timezone.utc)) if stamp else None
         wanted = ["--ca", "--tsa-ca"] if stamp else ["--ca"]
         roots = {option: self.given.roots[option] for option in wanted if option in self.given.roots}
         if len(roots) < len(wanted):
@@ -123,7 +151,7 @@ class Check:
             roots = {option: roots.get(option, system) for option in wanted}
         built = [("its signer's chain", "code signing",
                   revocation.Chain(chain.carried_on(self.shape.chain, roots["--ca"]), roots["--ca"],
-                                   stamp.time if stamp else None))]
+                                   stamped_at))]
         if stamp:
             built.append(("its time-stamp authority's chain", "time-stamping",
                           revocation.Chain(chain.carried_on(stamp.chain, roots["--tsa-ca"]), roots["--tsa-ca"], None)))
@@ -256,9 +284,7 @@ class Check:
         if published_line.startswith("none"):
             for what in self.shape.malleable:
                 lines.append(f"changeable without a key, as no publication pins it: {what}")
-        for line in lines:
-            self.say(line)
-        return UNPROVEN if unchecked else IDENTICAL
+        return UNPROVEN if unchecked else IDENTICAL, lines
 
     def publication(self, data: bytes, signature: bytes, reference: bytes, maker: str):
         """(the first line's words where a published release decides them, the
@@ -286,6 +312,23 @@ class Check:
         why = published.difference(self.shape, published_shape, signature, published_signature)
         return (f"this signed exe is this source, signed by {maker}, but not the published file: {why}",
                 f"not this file: {shown} makes sha256 {hashlib.sha256(published_file).hexdigest()}")
+
+
+def published_as(digest: str) -> str:
+    """What an unsigned copy's bytes are, in words: a build published in
+    releases/ (which the README lists too), or none."""
+    record = records.find(digest)
+    listed = listed_in_readme(digest)
+    if record:
+        release = debian_releases.named(record.debian_release)
+        toolchain = f"Debian {release.number}'s toolchain ({release.compiler}, binutils {release.binutils})" \
+            if release else f"the toolchain of Debian {record.debian_release}"
+        return (f"its bytes (sha256 {digest}) are the published unsigned build of version {record.version}, made by "
+                f"{toolchain}: {rebuild.shown(record.path)}{'' if listed else ', though the README does not list it'}"
+                "; a signed copy of it is what this check takes")
+    if listed:
+        return f"its bytes (sha256 {digest}) are a build the README lists, with no record in releases/: {listed}"
+    return f"its bytes (sha256 {digest}) are no published build: neither releases/ nor the README lists them"
 
 
 def listed_in_readme(digest: str) -> str:
@@ -322,13 +365,29 @@ def stop(signum, frame):
     raise KeyboardInterrupt(signum)
 
 
+def printable(text: str) -> str:
+    """TEXT with what came in as bytes of no text (a file's name that is
+    not valid in the system's encoding) shown escaped, as \\xE4: names are
+    bytes to this check, and any the file system allows is said."""
+    encoding = sys.getfilesystemencoding()
+    return text.encode(encoding, "surrogateescape").decode(encoding, "backslashreplace")
+
+
+def write(lines: list, out):
+    """The verdict, written once, whole, as the last thing the check does."""
+    out.write("".join(f"{printable(line)}\n" for line in lines))
+    out.flush()
+
+
 def main(argv) -> int:
     """The check's exit status. A verdict that cannot be written (standard
     output closed or full) was given to no one: unproven, said where errors
     go, never the status of the verdict that was lost."""
+    for stream in (sys.stdout, sys.stderr):
+        stream.reconfigure(errors="backslashreplace")
     try:
-        status = judged(argv)
-        sys.stdout.flush()
+        status, lines, out = judged(argv)
+        write(lines, out)
         return status
     except OSError as error:
         # What is left in the buffer goes nowhere, so that the interpreter's
@@ -341,28 +400,26 @@ def main(argv) -> int:
         return UNPROVEN
 
 
-def judged(argv) -> int:
+def judged(argv) -> tuple:
+    """(the exit status, the verdict's lines, where they go), nothing of it
+    said yet."""
     signal.signal(signal.SIGTERM, stop)
     try:
         given = Given(argv[1:])
         with tempfile.TemporaryDirectory() as work:
-            return Check(given, work).run()
+            status, lines = Check(given, work).run()
+            return status, lines, sys.stdout
     except Ending as ending:
         first, *more = ending.lines
         # Wrong use is said where errors go, with the usage.
         if isinstance(ending, WrongUse):
             more.append(usage())
         out = sys.stderr if isinstance(ending, WrongUse) else sys.stdout
-        for line in (f"{ending.word}: {first}", *more):
-            print(line, file=out)
-        out.flush()
-        return ending.status
+        return ending.status, [f"{ending.word}: {first}", *more], out
     except KeyboardInterrupt as interrupt:
         signum = interrupt.args[0] if interrupt.args else signal.SIGINT
-        print("stopped: the check was ended before its verdict", file=sys.stderr)
-        return 128 + int(signum)
+        return 128 + int(signum), ["stopped: the check was ended before its verdict"], sys.stderr
     # Any other error, whatever it is, leaves the verdict unproven: it is
     # never "identical", nor "differs".
     except BaseException as error:  # noqa: BLE001
-        print(f"unproven: an error stopped the check: {type(error).__name__}: {error}", flush=True)
-        return UNPROVEN
+        return UNPROVEN, [f"unproven: an error stopped the check: {type(error).__name__}: {error}"], sys.stdout
