@@ -189,6 +189,8 @@ def test_wrong_use_is_named_and_nothing_is_built(monkeypatch, capsys, tmp_path, 
     said = capsys.readouterr()
     assert ended == 2, (what, said.out, said.err)
     assert said.err.startswith("wrong use: ") and words in said.err, (what, said.err)
+    # The usage follows, a line of it a line.
+    assert "\n  --ca        the roots the signature must chain to" in said.err, (what, said.err)
 
 
 # what osslsigncode verify says (its output, its exit status) | exit | words
@@ -521,14 +523,24 @@ def test_a_real_foreign_program_is_named_for_what_it_is(monkeypatch, capsys, tmp
         assert said[1].endswith("are no published build: neither releases/ nor the README lists them"), said
 
 
-def test_a_name_of_no_text_is_said_escaped_in_the_one_verdict(tmp_path, signer):
-    """A copy whose name is Latin-1 bytes, not UTF-8, under a UTF-8 locale:
-    its name shown escaped, in one verdict, and no other error."""
-    name = b"copy-\xe4.exe"
+# a copy's name, as bytes | how the verdict shows it
+NAMES = [
+    ("Latin-1, not UTF-8", b"copy-\xe4.exe", "copy-\\xe4.exe"),
+    ("a line that reads as a verdict", b"copy\nidentical: this signed exe is this source.exe",
+     "copy\\nidentical: this signed exe is this source.exe"),
+    ("a terminal's escape", b"copy\x1b[2K.exe", "copy\\x1b[2K.exe"),
+    ("Chinese", "跑跑.exe".encode(), "跑跑.exe"),
+]
+
+
+@pytest.mark.parametrize("what, name, shown", NAMES, ids=[case[0] for case in NAMES])
+def test_a_name_is_said_escaped_in_the_one_verdict(tmp_path, signer, what, name, shown):
+    """Under a UTF-8 locale: the copy's name shown escaped where it is no
+    text or does not print, in one verdict, and no other error."""
     (tmp_path / os.fsdecode(name)).write_bytes(b"MZ")
     done = subprocess.run([b"/usr/bin/python3", b"-I", b"-B", os.fsencode(LIBEXEC / "verify_release.py"), name,
                            b"--signer", chain.fingerprint(signer).encode()], cwd=tmp_path, capture_output=True,
                           timeout=120, env={"LC_ALL": "C.UTF-8", "PATH": os.environ["PATH"]})
     said = done.stdout.decode("utf-8").splitlines()
-    assert done.returncode == 1 and said[0] == "differs: copy-\\xe4.exe is not a Windows program", (done, done.stderr)
+    assert done.returncode == 1 and said[0] == f"differs: {shown} is not a Windows program", (what, done)
     assert [line for line in said if line.startswith(("differs", "identical", "unproven"))] == said[:1], said

@@ -95,7 +95,7 @@ class Check:
         try:
             local_build = rebuild.build_here(self.preset)
         except rebuild.BuildFailed as error:
-            raise Unproven(f"this checkout could not be built here:\n{error}") from None
+            raise Unproven("this checkout could not be built here:", *str(error).splitlines()) from None
 
         problems, signature = envelope.envelope_problems(image)
         if problems:
@@ -226,7 +226,7 @@ class Check:
             try:
                 rebuild.rebuild_in_debian(release, self.preset, os.path.join(self.work, "rebuild.log"), self.say)
             except rebuild.BuildFailed as error:
-                raise Unproven(f"the rebuild in a bare Debian {release} failed:\n{error}") from None
+                raise Unproven(f"the rebuild in a bare Debian {release} failed:", *str(error).splitlines()) from None
         with open(os.path.join(folder, "Quillon.exe"), "rb") as file:
             reference = file.read()
         if unsigned != reference:
@@ -367,14 +367,18 @@ def stop(signum, frame):
 
 def printable(text: str) -> str:
     """TEXT with what came in as bytes of no text (a file's name that is
-    not valid in the system's encoding) shown escaped, as \\xE4: names are
-    bytes to this check, and any the file system allows is said."""
+    not valid in the system's encoding) shown escaped, as \\xe4, and so
+    every character that does not print (a line break, a terminal's escape):
+    names are bytes to this check, any the file system allows is said, and
+    none can start a line of its own that reads as a verdict."""
     encoding = sys.getfilesystemencoding()
-    return text.encode(encoding, "surrogateescape").decode(encoding, "backslashreplace")
+    text = text.encode(encoding, "surrogateescape").decode(encoding, "backslashreplace")
+    return "".join(character if character.isprintable() else ascii(character)[1:-1] for character in text)
 
 
 def write(lines: list, out):
-    """The verdict, written once, whole, as the last thing the check does."""
+    """The verdict, written once, whole, as the last thing the check does:
+    each of LINES a line, whatever it holds."""
     out.write("".join(f"{printable(line)}\n" for line in lines))
     out.flush()
 
@@ -413,7 +417,7 @@ def judged(argv) -> tuple:
         first, *more = ending.lines
         # Wrong use is said where errors go, with the usage.
         if isinstance(ending, WrongUse):
-            more.append(usage())
+            more.extend(usage().splitlines())
         out = sys.stderr if isinstance(ending, WrongUse) else sys.stdout
         return ending.status, [f"{ending.word}: {first}", *more], out
     except KeyboardInterrupt as interrupt:
