@@ -70,6 +70,26 @@ struct owner_case {
 };
 
 void hold(com_ptr<IUnknown>& owner, counted_object& object) { *owner.put() = object.handed_out(); }
+void hold(unique_variant& owner, counted_object& object);
+
+// Each case on an owner that holds an object of its own: the first object is
+// released as the case says before the owner goes, and each object handed
+// out is released exactly once in all.
+template <typename Owner, std::size_t count>
+void expect_each_releases_once(const owner_case<Owner> (&cases)[count]) {
+    for (const owner_case<Owner>& c : cases) {
+        SCOPED_TRACE(c.name);
+        counted_object first, second;
+        {
+            Owner owner;
+            hold(owner, first);
+            c.act(owner, second);
+            EXPECT_EQ(first.releases(), c.first_released_by_act);
+        }
+        first.expect_released_once();
+        second.expect_released_once();
+    }
+}
 
 TEST(Owners, ComPointerReleasesItsObjectExactlyOnce) {
     using owner = com_ptr<IUnknown>;
@@ -101,18 +121,7 @@ TEST(Owners, ComPointerReleasesItsObjectExactlyOnce) {
          },
          1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        counted_object first, second;
-        {
-            owner p;
-            hold(p, first);
-            c.act(p, second);
-            EXPECT_EQ(first.releases(), c.first_released_by_act);
-        }
-        first.expect_released_once();
-        second.expect_released_once();
-    }
+    expect_each_releases_once(cases);
 }
 
 void hold(unique_variant& owner, counted_object& object) {
@@ -128,18 +137,7 @@ TEST(Owners, VariantClearsTheObjectItHoldsExactlyOnce) {
         {"put over the held one", [](owner& v, counted_object& second) { hold(v, second); }, 1},
         {"put, left empty", [](owner& v, counted_object&) { EXPECT_EQ(v.put()->vt, VT_EMPTY); }, 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        counted_object first, second;
-        {
-            owner v;
-            hold(v, first);
-            c.act(v, second);
-            EXPECT_EQ(first.releases(), c.first_released_by_act);
-        }
-        first.expect_released_once();
-        second.expect_released_once();
-    }
+    expect_each_releases_once(cases);
 }
 
 // A handle kind's own traits, counting every handle they close.
