@@ -71,17 +71,29 @@ describe_change() {
 }
 
 # Where this run changed the machine (the record holds more changes than
-# the number given, its count at the start), one line naming each change
-# and scripts/undo.
+# the number given, its count at the start): a short line naming each
+# change and scripts/undo. Upgrades are named where there are a few; more
+# are counted (an apt run that brings 32-bit libraries upgrades their 64-bit
+# twins to the same versions, often a hundred), and scripts/undo --dry-run
+# and the record name each.
+named_upgrades=3
 say_machine_changes() {
-  local kind what before said=()
+  local kind what before said=() upgrades=()
   while IFS=$'\t' read -r kind what before; do
-    said+=("$(describe_change "$kind" "$what" "$before")")
+    if [ "$kind" = upgraded ]; then
+      upgrades+=("$(describe_change "$kind" "$what" "$before")")
+    else
+      said+=("$(describe_change "$kind" "$what" "$before")")
+    fi
   done < <(recorded_changes | tail -n +"$(($1 + 1))")
+  if [ ${#upgrades[@]} -gt "$named_upgrades" ]; then
+    said=("${#upgrades[@]} packages upgraded to the archive's versions (32-bit libraries must match them; scripts/undo --dry-run lists them)" "${said[@]}")
+  else
+    said=("${upgrades[@]}" "${said[@]}")
+  fi
   [ ${#said[@]} -gt 0 ] || return 0
-  local joined
-  joined=$(printf '%s; ' "${said[@]}")
-  echo "this run changed the machine: ${joined%; }; scripts/undo reverses it (the record: $machine_record)"
+  echo "this run changed the machine (scripts/undo reverses it; the record: $machine_record):"
+  printf '  %s\n' "${said[@]}"
 }
 
 # The record's count when this script started, for say_machine_changes.

@@ -14,15 +14,16 @@ wine32_loader=/usr/lib/wine/wine
 wine_temporary_folder() { echo "$1.tmp"; }
 
 # Exports the environment every Wine run here uses, for the prefix given:
-# no debug output, no Mono or Gecko prompts, the users' code page 936, and
-# the prefix's own temporary folder.
+# no debug output, no Mono or Gecko prompts, no menu builder (it writes
+# menus, desktop entries and MIME types into the user's home), the users'
+# code page 936, and the prefix's own temporary folder.
 # QUILLON_WINE_DLL_OVERRIDES adds to the DLL overrides (Wine reads them from
 # the Linux environment a process starts with, which its children inherit).
 wine_environment() {
   export WINEPREFIX=$1 WINEDEBUG=-all TMPDIR
   TMPDIR=$(wine_temporary_folder "$1")
   mkdir -p "$TMPDIR"
-  export WINEDLLOVERRIDES="mscoree,mshtml=${QUILLON_WINE_DLL_OVERRIDES:+;$QUILLON_WINE_DLL_OVERRIDES}"
+  export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=${QUILLON_WINE_DLL_OVERRIDES:+;$QUILLON_WINE_DLL_OVERRIDES}"
   export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 }
 
