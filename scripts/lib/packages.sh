@@ -104,7 +104,10 @@ install_purposes() {
   done
   chmod -R a+rX "$folder"
   local status=0 before plan removed="" upgrades="" kind name old new
-  local apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --allow-downgrades
+  # Without Recommends: they bring in what no purpose needs (a service
+  # manager, D-Bus, sound, video and OpenGL for Wine), and what one needs of
+  # them is in its Depends.
+  local apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get -y -qq --allow-downgrades --no-install-recommends
     -o DPkg::Lock::Timeout=300 "${apt_arguments[@]}")
   # Without the list of what was there, nothing could be undone exactly.
   before=$(installed_versions | paste -sd' ')
