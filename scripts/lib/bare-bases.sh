@@ -28,3 +28,16 @@ is_bare_base() {
 fetch_archive_release() {
   PATH=$PATH:/usr/lib/apt timeout 120 apt-helper download-file "$2/dists/$1/InRelease" "$3" >/dev/null 2>&1
 }
+
+# Why a bare Debian cannot be made here, in words; nothing where it can. It
+# needs root (debootstrap, chroot, mounts) and a private mount namespace,
+# which only a root that is a mount point gives: a chroot's is none. The
+# one probe that scripts/test, scripts/bare-debian and every test that needs
+# a bare Debian go by.
+bare_debian_unavailable() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "a bare Debian needs root (debootstrap, chroot, mounts)"
+  elif ! unshare --mount --propagation private true 2>/dev/null; then
+    echo "a bare Debian cannot be made here: / cannot be made private (a chroot's root is no mount point), and it needs a private mount namespace"
+  fi
+}
