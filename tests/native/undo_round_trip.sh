@@ -77,6 +77,10 @@ made_package() {
   echo "$work/$name.deb"
 }
 
+# What dpkg has done here before the round trip: the count of packages it
+# installs is dpkg's own, from its log.
+dpkg_log_before=$({ wc -l </var/log/dpkg.log; } 2>/dev/null || echo 0)
+
 echo "== installing $by_hand and locales by hand, a locale made with localedef, and googletest older than the archive's (at $SECONDS s)"
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$by_hand" locales >/dev/null
@@ -208,5 +212,6 @@ for package in quillon-round-trip-recommending debootstrap; do
   [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" = "ii " ] || fail "$package went with the undo"
 done
 
+echo "packages installed into this bare Debian: $(tail -n +"$((dpkg_log_before + 1))" /var/log/dpkg.log 2>/dev/null | grep -c ' install ')"
 [ "$failures" = 0 ] || exit 1
 echo "ok: the machine is as it was before the scripts' changes, $by_hand, a locale made by hand and an upgrade kept with it; an install that would remove a package stops first; what a package installed since recommends stays"
