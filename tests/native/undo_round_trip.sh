@@ -10,9 +10,9 @@
 # next, the run that completes it, and a run that finds nothing left. The
 # state after must be the state before, but for the differences allowed
 # below, each with its reason; the package installed by hand must still be
-# there, marked as the user's. Then, with the scripts' packages installed
-# again and an i386 package installed by hand since, the undo leaves the
-# i386 architecture, naming that package.
+# there, marked as the user's. Then, with a purpose of one i386 library
+# installed and an i386 package installed by hand since, the undo leaves
+# the i386 architecture, naming that package.
 #   undo_round_trip.sh
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd -P)
@@ -173,12 +173,17 @@ fi
 grep -q "^ii $by_hand .* manual$" "$work/after" || fail "$by_hand, installed by hand, did not survive as the user's"
 
 # The i386 architecture stays where a package installed by hand since needs
-# it: here one that Wine pulled in already, so that apt marks it as the
-# user's and it stays with what it needs.
+# it, with what that package needs. The architecture comes, as the scripts
+# add it for any purpose that names an i386 package (wine32:i386 among
+# them), with the smallest such purpose: the round trip's own, of one small
+# i386 library, through the same ensure_packages.
 i386_by_hand=zlib1g:i386
-echo "== the scripts' packages again, then $i386_by_hand by hand, then scripts/undo (at $SECONDS s)"
-(source "$repo/scripts/lib/all.sh" && ensure_packages run) >/dev/null
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$i386_by_hand" >/dev/null
+printf '%s\n' 'Package: quillon-i386-deps' 'Description: one small i386 library, for the round trip' \
+  'Depends: libgcc-s1:i386' >"$work/i386.control"
+echo "== a purpose of one i386 library, then $i386_by_hand by hand, then scripts/undo (at $SECONDS s)"
+(source "$repo/scripts/lib/all.sh" && packages_control=$work/i386.control && ensure_packages i386) >/dev/null
+dpkg --print-foreign-architectures | grep -qx i386 || fail "the purpose of an i386 library did not add the i386 architecture"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$i386_by_hand" >/dev/null
 said=$("$repo/scripts/undo")
 grep -i 'i386' <<<"$said" | cut -c1-300
 grep -q "leaving the i386 architecture: .*\b$i386_by_hand\b" <<<"$said" ||

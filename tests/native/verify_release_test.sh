@@ -54,7 +54,12 @@ rm -f "$work"/*.exe  # osslsigncode writes no file over another
 
 sign "$repo" --pkcs12 "$p12" --timestamp "$pki_url"
 cp "$repo/out/signed/win32/Quillon.exe" "$work/stamped.exe"
-# Last, the signed release and twin that the Windows suites start.
+# Last, the signed release and twin that the Windows suites start. Signed in
+# a later second than stamped.exe: the signature's signing time is to the
+# second and RSA's signature deterministic, and two signings of one second
+# would be one signature, not one signed anew.
+stamped_second=$(date +%s)
+while [ "$(date +%s)" = "$stamped_second" ]; do sleep 0.1; done
 sign "$repo" --pkcs12 "$p12" --twin
 cp "$repo/out/signed/win32/Quillon.exe" "$work/signed.exe"
 cp "$repo/out/signed/win64/Quillon.exe" "$work/twin.exe"
