@@ -159,6 +159,9 @@ verdict() {
   said=$("$repo/scripts/verify-release" "$work/$file" "$@" 2>&1) || status=$?
   printf '%s\n%s\n' "$status" "$said"
 }
+# The record of the other Debian's release: another build than this one's.
+other_record=$repo/releases/1.0.2-debian13.buildinfo
+! grep -q '^VERSION_ID="13"' /etc/os-release || other_record=$repo/releases/1.0.2-debian12.buildinfo
 # file | exit status | what it must say | options (default: the test's roots and signer)
 cases=(
   "signed.exe|0|identical: this signed exe is this source|"
@@ -216,7 +219,7 @@ cases=(
   "signed.exe|2|--tsa-ca takes a file that is there, not '$work/no-such.pem'|--ca $ca --tsa-ca $work/no-such.pem"
   "signed.exe|2|--record: $work/no-release.buildinfo has no X-Debian-Release|--ca $ca --signer $signer_sha256 --record $work/no-release.buildinfo"
   "signed.exe|2|--published: $work/unsigned.exe is not PEM|--ca $ca --signer $signer_sha256 --published $work/unsigned.exe"
-  "signed.exe|2|--record: $repo/releases/1.0.2-debian13.buildinfo records the build with sha256 |--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --record $repo/releases/1.0.2-debian13.buildinfo"
+  "signed.exe|2|--record: $other_record records the build with sha256 |--ca $ca --tsa-ca $tsa_ca --signer $signer_sha256 --record $other_record"
   "signed.exe|0|judged: the copy's bytes, sha256 $(sha256sum <"$work/signed.exe" | cut -d' ' -f1)|"
 )
 printf 'Format: 1.0\nSource: quillon\n' >"$work/no-release.buildinfo"
