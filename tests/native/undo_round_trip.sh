@@ -12,7 +12,8 @@
 # below, each with its reason; the package installed by hand must still be
 # there, marked as the user's. Then, with a purpose of one i386 library
 # installed and an i386 package installed by hand since, the undo leaves
-# the i386 architecture, naming that package.
+# the i386 architecture, naming that package. The file system after the
+# undo is compared with before, path by path, too.
 #   undo_round_trip.sh
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd -P)
@@ -54,6 +55,29 @@ machine_state() {
   fi
 }
 
+# Every path of the file system, a line each, but the round trip's own (its
+# folder, the checkout) and the state apt and dpkg keep of their own doing
+# (their lists, caches, logs and databases, which a purge rightly leaves
+# changed): after the undo, every other path is as it was.
+file_system() {
+  find / -xdev \( -path "$work" -o -path "$repo" -o -path /var/lib/apt -o -path /var/cache/apt \
+    -o -path /var/lib/dpkg -o -path /var/log -o -path /var/cache/debconf \) -prune -o -print | sort
+}
+
+# The paths allowed to differ after the undo (regular expressions), each
+# with its reason.
+allowed_paths=(
+  # A package's maintainer scripts add its system group (softhsm2's), which
+  # its purge leaves, as Debian's policy has it for system users and groups;
+  # adduser keeps the file it changed as FILE- and leaves its lock in /run.
+  '^/etc/(passwd|group|shadow|gshadow)-$'
+  '^/run/adduser$'
+  # Debian 13's netbase, which the set-up pulls in, writes the machine's
+  # /etc/hosts where there is none (a bare Debian has none; a machine has
+  # one), a file no package owns and its purge leaves.
+  '^/etc/hosts$'
+)
+
 # The differences allowed between the state before and after: a diff line
 # each (a regular expression), with its reason.
 allowed=(
@@ -89,6 +113,7 @@ localedef -i fr_FR -c -f UTF-8 fr_FR.UTF-8
 # exactly: apt upgrades this one.
 dpkg -i "$(made_package googletest 0.1)" >/dev/null
 machine_state >"$work/before"
+file_system >"$work/paths-before"
 echo "== the machine before (but for its packages: $(grep -c '^ii ' "$work/before") installed) (at $SECONDS s)"
 sed -n '/^== foreign/,$p' "$work/before"
 
@@ -171,6 +196,26 @@ else
   echo "(none)"
 fi
 grep -q "^ii $by_hand .* manual$" "$work/after" || fail "$by_hand, installed by hand, did not survive as the user's"
+
+# Path by path: what differs but the files of the upgrade the undo keeps.
+echo "== the file system after the undo, path by path, against before (at $SECONDS s)"
+file_system >"$work/paths-after"
+dpkg -L googletest | sort >"$work/kept-upgrade"
+{ diff "$work/paths-before" "$work/paths-after" || true; } | sed -n 's/^[<>] //p' | sort -u >"$work/paths-differing"
+# The control, in the same run: the files the kept upgrade brought are
+# among the differences, so the comparison sees a path that is new.
+[ -n "$(comm -12 "$work/paths-differing" "$work/kept-upgrade")" ] ||
+  fail "the comparison did not see the files of the kept upgrade: it proves nothing"
+paths=$(comm -23 "$work/paths-differing" "$work/kept-upgrade")
+for pattern in "${allowed_paths[@]}"; do
+  paths=$(grep -Ev "$pattern" <<<"$paths" || true)
+done
+if [ -n "$paths" ]; then
+  fail "the undo left paths other than before ($(wc -l <<<"$paths")):"
+  head -n 40 <<<"$paths"
+else
+  echo "(none but googletest's, upgraded and kept: $(wc -l <"$work/kept-upgrade") paths, and those allowed above)"
+fi
 
 # The i386 architecture stays where a package installed by hand since needs
 # it, with what that package needs. The architecture comes, as the scripts
