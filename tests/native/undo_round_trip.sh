@@ -86,6 +86,14 @@ allowed=(
   '^[<>] ii googletest '
 )
 
+# TEXT without its lines that match any of the PATTERNS allowed.
+without_allowed() {
+  local text=$1 pattern
+  shift
+  for pattern in "$@"; do text=$(grep -Ev "$pattern" <<<"$text" || true); done
+  printf '%s\n' "$text"
+}
+
 # A package of the name given, made here (NAME VERSION [FIELD: VALUE ...]):
 # its .deb's path.
 made_package() {
@@ -186,9 +194,7 @@ grep -q '^nothing to undo' <<<"$said" || fail "a second undo did not say it had 
 machine_state >"$work/after"
 echo "== after the undo, against before (at $SECONDS s)"
 differences=$(diff "$work/before" "$work/after" | grep '^[<>]' || true)
-for pattern in "${allowed[@]}"; do
-  differences=$(grep -Ev "${pattern%%|*}" <<<"$differences" || true)
-done
+differences=$(without_allowed "$differences" "${allowed[@]}")
 if [ -n "$differences" ]; then
   fail "the undo left the machine other than before:"
   echo "$differences"
@@ -207,9 +213,7 @@ dpkg -L googletest | sort >"$work/kept-upgrade"
 [ -n "$(comm -12 "$work/paths-differing" "$work/kept-upgrade")" ] ||
   fail "the comparison did not see the files of the kept upgrade: it proves nothing"
 paths=$(comm -23 "$work/paths-differing" "$work/kept-upgrade")
-for pattern in "${allowed_paths[@]}"; do
-  paths=$(grep -Ev "$pattern" <<<"$paths" || true)
-done
+paths=$(without_allowed "$paths" "${allowed_paths[@]}")
 if [ -n "$paths" ]; then
   fail "the undo left paths other than before ($(wc -l <<<"$paths")):"
   head -n 40 <<<"$paths"

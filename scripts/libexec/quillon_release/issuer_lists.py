@@ -82,9 +82,15 @@ def current(in_force: list):
     return ordered[-1] if ordered else None
 
 
+def reason(entry) -> str:
+    """Why an entry of a list revokes its certificate, in asn1crypto's
+    name; "unspecified" where it does not say."""
+    return entry.crl_reason_value.native if entry.crl_reason_value else "unspecified"
+
+
 def for_good(lists: list, serial: int) -> list:
     """(Listed, entry) of each revocation of SERIAL in LISTS for a reason
     that ends it for good, in the lists' content order."""
     return [(listed, entry) for listed in sorted(lists, key=lambda each: each.revocations.dump())
             for entry in listed.entries_for(serial)
-            if (entry.crl_reason_value.native if entry.crl_reason_value else "unspecified") not in NOT_FOR_GOOD]
+            if reason(entry) not in NOT_FOR_GOOD]

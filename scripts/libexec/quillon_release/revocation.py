@@ -277,9 +277,9 @@ def revoked_since(entry) -> tuple:
     earlier of its date and the time its key is known or suspected to have
     been compromised (invalidityDate), since what it signed after then
     proves nothing."""
-    reason = entry.crl_reason_value.native if entry.crl_reason_value else "unspecified"
+    why = issuer_lists.reason(entry)
     since = entry["revocation_date"].native
-    said = f"{REASONS.get(reason, reason)}, since {since:%Y-%m-%d %H:%M:%S UTC}"
+    said = f"{REASONS.get(why, why)}, since {since:%Y-%m-%d %H:%M:%S UTC}"
     invalid = entry.invalidity_date_value.native if entry.invalidity_date_value else None
     if invalid is not None and invalid < since:
         since = invalid

@@ -115,7 +115,6 @@ class Check:
         if self.given.signers and self.fingerprint not in self.given.signers:
             raise Differs(f"its signer is not the maker: {chain.subject_of(signer)}, sha256 {self.fingerprint}, is "
                           f"not among the allowed ({' '.join(self.given.signers)})")
-        self.refuse_a_stamp_from_the_future()
         chains = self.validated_chains()
         self.judgements = revocation.judge(chains, self.given.lists, REVOCATION_SECONDS)
         revoked = [j.line.removeprefix("revoked ") for j in self.judgements if j.kind == "revoked"]
@@ -125,25 +124,28 @@ class Check:
         reference, built_in = self.compare(data, signature, local_build)
         return self.report(data, signature, reference, built_in)
 
-    def refuse_a_stamp_from_the_future(self):
-        """A time-stamp later than now, beyond what two clocks may differ
-        by, proves no time: the chain is never judged at a time to come.
-        Which clock is wrong cannot be told here, so this proves nothing
-        either way."""
+    def stamped_at(self):
+        """The time the signer's chain is judged at: its time-stamp's, or
+        now where a stamp is a little ahead of this machine's clock; None
+        without a stamp (judged now). A time-stamp later than now, beyond
+        what two clocks may differ by, proves no time: the chain is never
+        judged at a time to come. Which clock is wrong cannot be told here,
+        so that proves nothing either way."""
         stamp, now = self.shape.stamp, datetime.datetime.now(datetime.timezone.utc)
-        if stamp and stamp.time > now + CLOCK_ALLOWANCE:
+        if not stamp:
+            return None
+        if stamp.time > now + CLOCK_ALLOWANCE:
             raise Unproven(f"its time-stamp is from the future: {stamp.time:%Y-%m-%d %H:%M:%S UTC}, where this "
                            f"machine's clock says {now:%Y-%m-%d %H:%M:%S UTC} (allowing "
                            f"{CLOCK_ALLOWANCE.seconds // 60} minutes between clocks); a time to come proves nothing, "
                            "so its signature cannot be judged at it")
+        return min(stamp.time, now)
 
     def validated_chains(self) -> list:
         """The signer's chain and the time-stamp authority's, each built once
         to a root given (the system's where none is) and validated once, at
         the time each is judged at; revocation judges these very chains."""
-        stamp = self.shape.stamp
-        # Within the clocks' allowance, a stamp a little ahead is judged now.
-        stamped_at = min(stamp.time, datetime.datetime.now(datetime.timezone.utc)) if stamp else None
+        stamp, stamped_at = self.shape.stamp, self.stamped_at()
         wanted = ["--ca", "--tsa-ca"] if stamp else ["--ca"]
         roots = {option: self.given.roots[option] for option in wanted if option in self.given.roots}
         if len(roots) < len(wanted):
