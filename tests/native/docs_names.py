@@ -46,14 +46,19 @@ def test_names(repo: pathlib.Path):
     """CTest's entries, by the CMake files that add them, and the test cases
     the test sources define (Suite.Case)."""
     entries, cases = set(), set()
-    for cmake in repo.glob("tests/**/CMakeLists.txt"):
+    # The Windows suites are named by the width of the program they run.
+    widths = ("wine64", "wine32")
+    for cmake in [*repo.glob("tests/**/CMakeLists.txt"), repo / "tests" / "whole_run.cmake"]:
         text = cmake.read_text()
-        entries |= {re.sub(r"\$\{[^}]*\}", "", n) for n in re.findall(r"add_test\(NAME (\S+)", text)}
-        entries |= {"wine." + n for n in re.findall(r"quillon_wine_(?:suite|test)\((\w+)", text)}
-        if re.search(r"gtest_discover_tests\([^)]*TEST_PREFIX \"native\.\"", text):
+        for name in re.findall(r"add_test\((?:NAME )?([\w.${}]+)", text):
+            names = [name.replace("${wine_prefix}", w) for w in widths] if "${wine_prefix}" in name else [name]
+            entries |= {re.sub(r"\$\{[^}]*\}", "", n) for n in names}
+        entries |= {f"{w}.{n}" for n in re.findall(r"quillon_wine_(?:suite|test)\((\w+)", text) for w in widths}
+        if "gtest_discover_tests(" in text:
             for source in cmake.parent.glob("*_test.cpp"):
-                entries |= {f"native.{s}.{c}" for s, c in
-                            re.findall(r"^TEST(?:_F|_P)?\((\w+), (\w+)\)", source.read_text(), re.M)}
+                entries |= {f"{prefix}.{s}.{c}" for s, c in
+                            re.findall(r"^TEST(?:_F|_P)?\((\w+), (\w+)\)", source.read_text(), re.M)
+                            for prefix in ("native", "sanitized")}
     for source in repo.glob("tests/**/*.cpp"):
         cases |= {f"{s}.{c}" for s, c in re.findall(r"^TEST(?:_F|_P)?\((\w+), (\w+)\)", source.read_text(), re.M)}
     return entries, cases
