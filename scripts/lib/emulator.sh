@@ -121,48 +121,18 @@ usable_qemu() {
 }
 
 # "URI KEYRING" of the first source apt uses for the suite given (bookworm,
-# bookworm-backports, ...), from its deb822 sources or its one-line ones, as
-# apt reads them: only *.sources and *.list files, only "deb" entries, and
-# neither commented nor disabled ones. Fails when there is none. A machine
-# behind a mirror or proxy keeps it.
+# bookworm-backports, ...), as apt itself reads its sources (apt-get
+# indextargets: "deb" entries only, neither commented nor disabled, in the
+# files apt reads). Fails when there is none. A machine behind a mirror or
+# proxy keeps it. The keyring is Debian's own, which signs every suite of
+# its archive: apt does not say which keyring an entry names.
 apt_source_for() {
-  local suite=$1 file found
-  for file in "$apt_sources"/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    found=$(awk -v suite="$suite" -v default_key="$debian_keyring" '
-      function flush() {
-        if (printed) return
-        if (enabled != "no" && types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") && uri != "") {
-          print uri, (key != "" ? key : default_key)
-          printed = 1; exit
-        }
-        types = suites = uri = key = enabled = ""
-      }
-      /^[ \t]*#/ { next }
-      /^[ \t]*$/ { flush(); next }
-      { field = tolower($1); $1 = ""; sub(/^ +/, "") }
-      field == "types:" { types = $0 }
-      field == "suites:" { suites = $0 }
-      field == "uris:" { split($0, uris, " "); uri = uris[1] }
-      field == "signed-by:" { key = $0 }
-      field == "enabled:" { enabled = tolower($0) }
-      END { flush() }' "$file")
-    [ -z "$found" ] || { echo "$found"; return 0; }
-  done
-  found=$(cat "$apt_sources"/sources.list "$apt_sources"/sources.list.d/*.list 2>/dev/null |
-    awk -v suite="$suite" -v default_key="$debian_keyring" '
-    $1 == "deb" {
-      i = 2; key = default_key
-      if ($i ~ /^\[/) {
-        for (; i < NF; i++) {
-          if ($i ~ /signed-by=/) { key = $i; sub(/.*signed-by=/, "", key); sub(/\]$/, "", key) }
-          if ($i ~ /\]$/) break
-        }
-        i++
-      }
-      if ($(i + 1) == suite) { print $i, key; exit }
-    }')
-  [ -n "$found" ] && echo "$found"
+  local uri
+  uri=$(apt-get -o Dir::Etc::SourceList="$apt_sources/sources.list" \
+    -o Dir::Etc::SourceParts="$apt_sources/sources.list.d" indextargets --no-release-info \
+    --format '$(TARGET_OF) $(RELEASE) $(REPO_URI)' 2>/dev/null |
+    awk -v suite="$1" '$1 == "deb" && $2 == suite { print $3; exit }')
+  [ -n "$uri" ] && echo "${uri%/} $debian_keyring"
 }
 
 # Adds bookworm-backports to apt's sources where no enabled entry names it

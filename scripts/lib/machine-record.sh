@@ -10,8 +10,11 @@
 #                   package installed before it, with its version
 #                   ("name=version" or "name:arch=version"; records of
 #                   older scripts name it alone)
-#   upgraded        a package the machine had that the next apt run
-#                   upgrades, and its versions before and after ("OLD NEW")
+#   upgraded        (records of older scripts) a package the machine had
+#                   that the next apt run upgraded, and its versions before
+#                   and after ("OLD NEW"); the scripts now read what an
+#                   install upgraded from its packages change
+#                   (upgrades_since, in packages.sh)
 #   architecture    i386, added to dpkg's architectures
 #   locale          zh_CN.UTF-8, and how /etc/locale.gen had its line:
 #                   absent, commented or enabled
@@ -72,19 +75,24 @@ describe_change() {
 
 # Where this run changed the machine (the record holds more changes than
 # the number given, its count at the start): a short line naming each
-# change and scripts/undo. Upgrades are named where there are a few; more
-# are counted (an apt run that brings 32-bit libraries upgrades their 64-bit
-# twins to the same versions, often a hundred), and scripts/undo --dry-run
-# and the record name each.
+# change and scripts/undo. What its installs upgraded is read from what
+# each found there (its packages change) against what is there now: named
+# where there are a few, counted where there are more (an apt run that
+# brings 32-bit libraries upgrades their 64-bit twins to the same versions,
+# often a hundred), and scripts/undo --dry-run names each.
 named_upgrades=3
 say_machine_changes() {
-  local kind what before said=() upgrades=()
+  local kind what before said=() upgrades=() name old new
+  local -A named=()
   while IFS=$'\t' read -r kind what before; do
-    if [ "$kind" = upgraded ]; then
-      upgrades+=("$(describe_change "$kind" "$what" "$before")")
-    else
-      said+=("$(describe_change "$kind" "$what" "$before")")
+    if [ "$kind" = packages ]; then
+      while read -r name old new; do
+        [ -z "${named[$name]:-}" ] || continue
+        named[$name]=1
+        upgrades+=("$(describe_change upgraded "$name" "$old $new")")
+      done < <(upgrades_since "$before")
     fi
+    said+=("$(describe_change "$kind" "$what" "$before")")
   done < <(recorded_changes | tail -n +"$(($1 + 1))")
   if [ ${#upgrades[@]} -gt "$named_upgrades" ]; then
     said=("${#upgrades[@]} packages upgraded to the archive's versions (32-bit libraries must match them; scripts/undo --dry-run lists them)" "${said[@]}")

@@ -64,12 +64,26 @@ installed_versions() {
     awk -v native="$native" '$1 ~ /^.i/ { name = $2; sub(":(" native "|all)$", "", name); print name "=" $3 }' | sort -u
 }
 
-# What an apt simulation (apt-get -s install) would do to what the machine
-# has: "remove NAME" for a package it would take away, "upgrade NAME OLD
-# NEW" for one it would bring to another version, a line each.
-changes_to_what_is_there() {
-  awk '$1 == "Remv" { print "remove", $2 }
-       $1 == "Inst" && $3 ~ /^\[/ { old = $3; gsub(/[][]/, "", old); new = $4; sub(/^\(/, "", new); print "upgrade", $2, old, new }'
+# What an apt simulation (apt-get -s install) would take away of what the
+# machine has: "remove NAME", a line each.
+packages_removed() {
+  awk '$1 == "Remv" { print "remove", $2 }'
+}
+
+# The packages of a list of what was there ("name=version" each, as a
+# packages change records it) that are at a later version now, "NAME OLD
+# NEW" a line each: what the install that followed the list upgraded, and
+# any upgrade since.
+upgrades_since() {
+  local -A now=()
+  local name version entry
+  while IFS='=' read -r name version; do now[$name]=$version; done < <(installed_versions)
+  for entry in $1; do
+    name=${entry%%=*} version=${entry#*=}
+    [ "$entry" != "$name" ] && [ -n "${now[$name]:-}" ] && [ "${now[$name]}" != "$version" ] &&
+      dpkg --compare-versions "${now[$name]}" gt "$version" || continue
+    echo "$name $version ${now[$name]}"
+  done
 }
 
 # Where packages of the purposes named are missing, builds their
@@ -103,7 +117,7 @@ install_purposes() {
     debs+=("$folder/quillon-$purpose-deps.deb")
   done
   chmod -R a+rX "$folder"
-  local status=0 before plan removed="" upgrades="" kind name old new
+  local status=0 before plan removed="" kind name
   # Without Recommends: they bring in what no purpose needs (a service
   # manager, D-Bus, sound, video and OpenGL for Wine), and what one needs of
   # them is in its Depends.
@@ -116,31 +130,22 @@ install_purposes() {
     status=1
   fi
   # What apt would do, first: it must take nothing away that the machine
-  # has, and what it upgrades is recorded with both versions (scripts/undo
-  # keeps it so: a downgrade would take back fixes).
+  # has. What it upgrades needs no line of its own: the record's list of
+  # what was there, with each version, names it against what is there now
+  # (upgrades_since; scripts/undo keeps them: a downgrade would take back
+  # fixes).
   if [ "$status" = 0 ] && ! plan=$(as_root "${apt_get[@]}" -s install "${debs[@]}" 2>&1); then
     echo "apt cannot install them; nothing was installed. It said: $(tail -n 5 <<<"$plan")" >&2
     status=1
   fi
   if [ "$status" = 0 ]; then
-    while read -r kind name old new; do
-      case $kind in
-        remove) removed+="${removed:+ }$name" ;;
-        upgrade) upgrades+="$name"$'\t'"$old $new"$'\n' ;;
-      esac
-    done < <(changes_to_what_is_there <<<"$plan")
+    while read -r kind name; do
+      [ "$kind" != remove ] || removed+="${removed:+ }$name"
+    done < <(packages_removed <<<"$plan")
     if [ -n "$removed" ]; then
       echo "installing them would remove packages this machine has: $removed (each conflicts with, or breaks, a package they need: apt-get -s install says which); nothing was installed" >&2
       status=1
     fi
-  fi
-  # The upgrades before the install itself, so that scripts/undo, newest
-  # first, comes to them after the purge: a run of it stopped in the purge
-  # still has them for the next.
-  if [ "$status" = 0 ]; then
-    while IFS=$'\t' read -r name old; do
-      [ -z "$name" ] || record_change upgraded "$name" "$old" || { status=$?; break; }
-    done <<<"$upgrades"
   fi
   [ "$status" != 0 ] || record_change packages "$(printf 'quillon-%s-deps ' "${purposes[@]}" | sed 's/ $//')" \
     "$before" || status=$?

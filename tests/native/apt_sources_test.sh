@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Which apt sources scripts/lib/emulator.sh counts as serving a suite: only those
 # apt itself reads (*.sources and *.list files, "deb" entries, neither
-# commented nor disabled). A backports entry that apt ignores must not stop
+# commented nor disabled), as apt itself says. A backports entry that apt ignores must not stop
 # the scripts from adding the one they need, and the one they add goes again
 # when the install fails; the machine's record holds it while it is there.
 set -euo pipefail
@@ -46,13 +46,13 @@ expect() {
   fi
 }
 expect bookworm-backports ""
-expect bookworm "http://archive.example/debian /k.gpg"
+expect bookworm "http://archive.example/debian $debian_keyring"
 
 # So the scripts add bookworm-backports, from bookworm's archive and key.
 as_root() { "$@"; }
 backports_source=$apt_sources/sources.list.d/quillon-bookworm-backports.sources
 said=$(ensure_backports_source 2>/dev/null)
-expect bookworm-backports "http://archive.example/debian /k.gpg"
+expect bookworm-backports "http://archive.example/debian $debian_keyring"
 [ "$said" = added ] || { echo "FAILED: ensure_backports_source said '$said'"; failures=$((failures + 1)); }
 [ "$(recorded_changes)" = "apt-source	$backports_source" ] ||
   { echo "FAILED: the record holds '$(recorded_changes)'"; failures=$((failures + 1)); }
@@ -75,7 +75,8 @@ else
   echo "ok: the backports source went with the failed install, and off the record"
 fi
 
-# An enabled deb822 entry, among others, serving the suite with its key.
+# An enabled deb822 entry, among others, serving the suite (apt does not say
+# which keyring an entry names: the archive's own signs its suites).
 cat >"$apt_sources/sources.list.d/on.sources" <<'SOURCES'
 Types: deb deb-src
 URIs: http://mirror.example/debian
@@ -83,6 +84,6 @@ Suites: bookworm bookworm-backports
 Components: main
 Signed-By: /usr/share/keyrings/mirror.gpg
 SOURCES
-expect bookworm-backports "http://mirror.example/debian /usr/share/keyrings/mirror.gpg"
+expect bookworm-backports "http://mirror.example/debian $debian_keyring"
 expect trixie ""
 [ "$failures" -eq 0 ]

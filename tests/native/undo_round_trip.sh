@@ -181,7 +181,7 @@ interrupt_undo KILL 137
 
 echo "== scripts/undo, completing it (at $SECONDS s)"
 "$repo/scripts/undo" | tee "$work/undo-said" | cut -c1-300
-grep -q '^  upgraded by the scripts, and kept: googletest 0.1 -> ' "$work/undo-said" ||
+grep -q '^  upgraded since the scripts installed their packages, and kept: googletest 0.1 -> ' "$work/undo-said" ||
   fail "the undo's last lines did not name googletest as upgraded and kept"
 grep -q '^undone: the machine is as the scripts found it' "$work/undo-said" &&
   fail "the undo said the machine is as the scripts found it, with googletest upgraded"
