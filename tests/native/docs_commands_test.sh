@@ -20,10 +20,8 @@ safe_commands() {
        safe && NF { print FILENAME ":" FNR " " $0 }' "$@"
 }
 # Runs a command as a reader would paste it; true where it exits 0. The
-# commands share one bound, inside CTest's, so that the test ends: on this
-# 2-core machine, beside a whole scripts/test, one `scripts/undo --dry-run`
-# took over five minutes (77 s at a load of 10).
-commands_end_at=$((SECONDS + 1380))
+# commands share one bound, inside CTest's, so that the test ends.
+commands_end_at=$((SECONDS + 240))
 works() {
   local left=$((commands_end_at - SECONDS))
   [ "$left" -gt 0 ] || { echo "no time was left of the commands' bound" >"$output"; return 1; }

@@ -64,6 +64,7 @@ cases=(
   "a line changed|root||2|line 5 is not as written|kept"
   "a change taken away|root||2|line 4 is not as written|kept"
 )
+cases_end_at=$((SECONDS + 240))
 for case in "${cases[@]}"; do
   IFS='|' read -r record who argument expected_status said after <<<"$case"
   case $record in
@@ -81,9 +82,10 @@ for case in "${cases[@]}"; do
   path=$PATH
   [ "$who" = root ] || path=$work/user:$PATH
   status=0
-  # A case whose undo asks apt took up to two minutes beside a whole
-  # scripts/test and its round trips: five minutes bound it.
-  output=$(PATH=$path timeout 300 "$repo/scripts/undo" $argument 2>&1) || status=$?
+  # The cases share one bound, inside CTest's, so that the test ends.
+  left=$((cases_end_at - SECONDS))
+  [ "$left" -gt 0 ] || left=1
+  output=$(PATH=$path timeout "$left" "$repo/scripts/undo" $argument 2>&1) || status=$?
   now=gone
   [ ! -f "$QUILLON_RECORD" ] || now=kept
   [ "$now" != kept ] || [ "$(cat "$QUILLON_RECORD")" = "$before" ] || now=changed
