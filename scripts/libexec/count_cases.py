@@ -19,7 +19,9 @@ entries (setup.*) count in none, as their failure shows in every entry that
 needed them. RELEASE describes how the release ran ("32-bit, WoW64, native
 i386"), or starts "not run: " with the reason. Prints a line a part, the
 packages the round trips installed, each entry the test skipped with its
-reason, and the total last. Each entry's name and seconds are added to
+reason, and the total last. The packages installed into bare Debians are
+added up from every entry that says how many it installed (the round trips,
+the rebuild in the other Debian). Each entry's name and seconds are added to
 TIMES, for scripts/bench.
 """
 import os
@@ -94,7 +96,7 @@ def said(counts):
 def summary(entries, reports, release):
     """The last lines, from CTest's entries (junit testcase elements)."""
     totals = {part: [0, 0, 0, 0.0] for part in LABELS}
-    packages, skipped_lines = 0, []
+    packages, skipped_lines = None, []
     for entry in entries:
         name = entry.get("name", "")
         prefix = name.split(".", 1)[0]
@@ -108,8 +110,10 @@ def summary(entries, reports, release):
         if skipped_by_the_test(entry):
             reason = (output_of(entry).strip().splitlines() or ["it gave no reason"])[-1]
             skipped_lines.append(f"skipped: {name}: {reason.removeprefix('skipped: ')}")
-        packages += sum(int(line[len(INSTALLED):]) for line in output_of(entry).splitlines()
-                        if line.startswith(INSTALLED) and line[len(INSTALLED):].isdigit())
+        counted = [int(line[len(INSTALLED):]) for line in output_of(entry).splitlines()
+                   if line.startswith(INSTALLED) and line[len(INSTALLED):].isdigit()]
+        if counted:
+            packages = (packages or 0) + sum(counted)
     lines = []
     for part, (passed, failed, skipped, seconds) in totals.items():
         label = LABELS.get(part, part).format(release.removeprefix("not run: "))
@@ -117,7 +121,7 @@ def summary(entries, reports, release):
             lines.append(f"release (32-bit, WoW64): {release}")
         else:
             lines.append(f"{label}: {said((passed, failed, skipped))}; its entries took {seconds:.0f} s")
-    if totals["round trips"][0]:
+    if packages is not None:
         lines.append(f"packages installed into bare Debians: {packages}")
     lines += skipped_lines
     total = [sum(counts[i] for counts in totals.values()) for i in range(3)]

@@ -13,7 +13,7 @@ sys.path.insert(0, str(LIBEXEC))
 import count_cases  # noqa: E402
 
 JUNIT = """<?xml version="1.0" encoding="UTF-8"?>
-<testsuite name="x" tests="12">
+<testsuite name="x" tests="13">
 	<testcase classname="a" time="1.5" status="fail" name="native.crashes_at_exit">
 		<failure message="Failed"/>
 	</testcase>
@@ -33,6 +33,10 @@ JUNIT = """<?xml version="1.0" encoding="UTF-8"?>
 	<testcase name="round_trip.debian13" classname="g" time="90" status="run">
 		<system-out>ok: the machine is as it was
 packages installed into this bare Debian: 321</system-out>
+	</testcase>
+	<testcase name="release.verify_other_debian" classname="l" time="4" status="run">
+		<system-out>the rebuild in a bare Debian 13 and the check: 4 s
+packages installed into this bare Debian: 150</system-out>
 	</testcase>
 	<testcase name="wine64.switched_off" classname="h" time="0" status="disabled"/>
 	<testcase name="setup.wine_template" classname="i" time="9" status="fail">
@@ -73,14 +77,14 @@ def run(tmp_path):
 # not run is failed for a missing file, no executable and a fixture that
 # failed; skipped for the test's own skip and a disabled entry.
 EXPECTED = [
-    "native (logic, plain and sanitized; release image): 3 passed, 3 failed, 0 skipped; its entries took 2 s",
+    "native (logic, plain and sanitized; release image): 4 passed, 3 failed, 0 skipped; its entries took 6 s",
     "twin (64-bit): 0 passed, 2 failed, 1 skipped; its entries took 2 s",
     "release (32-bit, WoW64, native i386): 1 passed, 1 failed, 2 skipped; its entries took 3 s",
     "round trips (scripts/undo in a bare Debian 12 and 13): 1 passed, 0 failed, 1 skipped; its entries took 90 s",
     "elsewhere: 1 passed, 0 failed, 0 skipped; its entries took 1 s",
-    "packages installed into bare Debians: 321",
+    "packages installed into bare Debians: 471",
     "skipped: round_trip.debian12: no bare Debian here: / is no mount point",
-    "total: 6 passed, 6 failed, 4 skipped",
+    "total: 7 passed, 6 failed, 4 skipped",
 ]
 
 
@@ -99,4 +103,4 @@ def test_times_for_the_benchmarks(tmp_path, run, capsys):
     times = tmp_path / "times"
     count_cases.main(str(junit), str(times), "x")
     assert times.read_text().splitlines()[:2] == ["native.crashes_at_exit 1.5", "scripts.plain 0.5"]
-    assert capsys.readouterr().out.splitlines()[-1] == "total: 5 passed, 4 failed, 2 skipped"
+    assert capsys.readouterr().out.splitlines()[-1] == "total: 6 passed, 4 failed, 2 skipped"

@@ -36,6 +36,8 @@ signed "$work/claims.exe" "$work/claims-signed.exe"
 started=$SECONDS
 said=$(verify "$work/claims-signed.exe")
 echo "the rebuild in a bare Debian $other and the check: $((SECONDS - started)) s"
+# What the rebuild installed there, which scripts/test counts.
+grep -o 'packages installed into this bare Debian: [0-9]*$' <<<"$said" || true
 expect 1 "rebuild: its toolchain is Debian $other's; this is Debian" "$said"
 expect 1 "s  scripts/build win32 in a bare Debian $other_codename exited 0" "$said"
 expect 1 "differs: its unsigned part (sha256 " "$said"
