@@ -17,12 +17,12 @@ add_test(setup.wine_template bash -c "source \"$1/scripts/lib/all.sh\" && ensure
 set_tests_properties(setup.wine_template PROPERTIES FIXTURES_SETUP quillon_wine_template TIMEOUT 360)
 
 # The round trips of the set-up: scripts/undo proved in a bare Debian 12 and
-# 13 (skipped, with the reason, where no bare Debian can be made). Alone, one
-# takes about a hundred seconds with its bare base kept, and a few minutes
-# more the first time, while debootstrap makes the base: half an hour each,
+# 13 (skipped, with the reason, where no bare Debian can be made). On a core
+# of their own they take 129 s and 141 s with the bare bases kept, 247 s and
+# 296 s in the schedule on two cores, and a few minutes more the first
+# time, while debootstrap makes a base: half an hour each,
 # scripts/bare-debian's own bound a minute inside it so that it still
-# cleans up. They mostly wait on apt and dpkg, so they start first
-# (COST), beside the suites.
+# cleans up. They are the longest entries, so they start first (COST).
 foreach(release IN ITEMS 12 13)
   add_test(round_trip.debian${release} bash "${QUILLON_REPO}/tests/native/round_trip_entry.sh"
            "${QUILLON_REPO}" ${release} "${QUILLON_LOGS}/round-trip-${release}.log")
