@@ -76,6 +76,11 @@ allowed_paths=(
   # /etc/hosts where there is none (a bare Debian has none; a machine has
   # one), a file no package owns and its purge leaves.
   '^/etc/hosts$'
+  # mount's own record of mounts (libmount's /run/mount), made when the
+  # emulator's set-up mounts binfmt_misc where the round trip has none of
+  # its own: state of the running system, in /run, which is a tmpfs on a
+  # machine and goes at the next boot (a bare Debian's /run is on its disk).
+  '^/run/mount(/.*)?$'
 )
 
 # The differences allowed between the state before and after: a diff line
