@@ -54,9 +54,12 @@ DISPLAY= "$wine_run" "$quick" guard >/dev/null 2>&1 || true
 ! pgrep -f "idle-$$\.exe" >/dev/null || fail "the killed run's program still runs"
 [ -z "$(left_in_given)" ] || fail "a killed run and the next left $(left_in_given)in their TMPDIR"
 
-# The control: Wine by hand, in a copy of the template, with that TMPDIR.
+# The control: Wine by hand, in a copy of the template, with that TMPDIR
+# (and a home of the test's own: Wine by hand runs its menu builder, which
+# writes into the home).
 cp -a "$root/template/." "$work/prefix/"
-WINEPREFIX=$work/prefix WINEDEBUG=-all timeout 120 "$wine64_loader" "$quick" guard >/dev/null 2>&1 || true
+mkdir -p "$work/home"
+HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all timeout 120 "$wine64_loader" "$quick" guard >/dev/null 2>&1 || true
 WINEPREFIX=$work/prefix timeout 30 wineserver -k 2>/dev/null || true
 [ -n "$(left_in_given)" ] || fail "the control: Wine by hand left nothing in TMPDIR, so this test cannot see it"
 
