@@ -22,11 +22,12 @@ set_tests_properties(setup.wine_template PROPERTIES FIXTURES_SETUP quillon_wine_
 # 296 s in the schedule on two cores, and a few minutes more the first
 # time, while debootstrap makes a base: half an hour each,
 # scripts/bare-debian's own bound a minute inside it so that it still
-# cleans up. They are the longest entries, so they start first (COST).
+# cleans up. They are the longest entries, so they start first (COST, the
+# seconds they took there, as for the other long entries).
 foreach(release IN ITEMS 12 13)
   add_test(round_trip.debian${release} bash "${QUILLON_REPO}/tests/native/round_trip_entry.sh"
            "${QUILLON_REPO}" ${release} "${QUILLON_LOGS}/round-trip-${release}.log")
-  set_tests_properties(round_trip.debian${release} PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77 COST 1000
+  set_tests_properties(round_trip.debian${release} PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77 COST 300
                        ENVIRONMENT QUILLON_BARE_SECONDS=1740)
   if(QUILLON_ROUND_TRIPS_APART)
     set_tests_properties(round_trip.debian${release} PROPERTIES RESOURCE_LOCK quillon_emulator_handler)
