@@ -41,3 +41,11 @@ bare_debian_unavailable() {
     echo "a bare Debian cannot be made here: / cannot be made private (a chroot's root is no mount point), and it needs a private mount namespace"
   fi
 }
+
+# For a test that needs a bare Debian: exits 77 (CTest's skip), saying why,
+# where none can be made. scripts/test's probe decides where it ran; the
+# same probe, where CTest is run by hand.
+skip_without_bare_debian() {
+  local why=${QUILLON_NO_BARE_DEBIAN-$(bare_debian_unavailable)}
+  [ -z "$why" ] || { echo "skipped: $why"; exit 77; }
+}

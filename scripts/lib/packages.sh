@@ -55,35 +55,53 @@ installed_packages() {
   installed_versions | sed 's/=.*//' | sort -u
 }
 
+# The packages installed now, each with a field of dpkg's (FORMAT, as
+# dpkg-query -f writes it, with no spaces), "name VALUE" a line (named as
+# installed_packages names them).
+installed_with() {
+  dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} '"$1"'\n' 2>/dev/null |
+    awk -v native="$(dpkg --print-architecture)" '$1 ~ /^.i/ { name = $2; sub(":(" native "|all)$", "", name); print name, $3 }'
+}
+
 # The packages installed now with their versions, "name=version" a line
 # (named as installed_packages names them), sorted.
 installed_versions() {
-  local native
-  native=$(dpkg --print-architecture)
-  dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} ${Version}\n' 2>/dev/null |
-    awk -v native="$native" '$1 ~ /^.i/ { name = $2; sub(":(" native "|all)$", "", name); print name "=" $3 }' | sort -u
+  installed_with '${Version}' | tr ' ' '=' | sort -u
 }
 
 # What an apt simulation (apt-get -s install) would take away of what the
-# machine has: "remove NAME", a line each.
+# machine has: the packages' names, a line each.
 packages_removed() {
-  awk '$1 == "Remv" { print "remove", $2 }'
+  awk '$1 == "Remv" { print $2 }'
 }
 
-# The packages of a list of what was there ("name=version" each, as a
-# packages change records it) that are at a later version now, "NAME OLD
-# NEW" a line each: what the install that followed the list upgraded, and
-# any upgrade since.
-upgrades_since() {
+# How the packages of a list of what was there ("name=version" each, as a
+# packages change records it; "name" alone in records of older scripts)
+# differ from what is there now, "KIND NAME [OLD [NEW]]" a line each:
+# missing, later (what the install that followed the list upgraded, and any
+# upgrade since) or earlier.
+changes_since() {
   local -A now=()
   local name version entry
   while IFS='=' read -r name version; do now[$name]=$version; done < <(installed_versions)
   for entry in $1; do
     name=${entry%%=*} version=${entry#*=}
-    [ "$entry" != "$name" ] && [ -n "${now[$name]:-}" ] && [ "${now[$name]}" != "$version" ] &&
-      dpkg --compare-versions "${now[$name]}" gt "$version" || continue
-    echo "$name $version ${now[$name]}"
+    [ "$entry" != "$name" ] || version=""
+    if [ -z "${now[$name]:-}" ]; then
+      echo "missing $name $version"
+    elif [ -n "$version" ] && [ "${now[$name]}" != "$version" ]; then
+      if dpkg --compare-versions "${now[$name]}" gt "$version"; then
+        echo "later $name $version ${now[$name]}"
+      else
+        echo "earlier $name $version ${now[$name]}"
+      fi
+    fi
   done
+}
+
+# What changes_since names later, "NAME OLD NEW" a line each.
+upgrades_since() {
+  changes_since "$1" | awk '$1 == "later" { print $2, $3, $4 }'
 }
 
 # Where packages of the purposes named are missing, builds their
@@ -117,7 +135,7 @@ install_purposes() {
     debs+=("$folder/quillon-$purpose-deps.deb")
   done
   chmod -R a+rX "$folder"
-  local status=0 before plan removed="" kind name
+  local status=0 before plan removed
   # Without Recommends: they bring in what no purpose needs (a service
   # manager, D-Bus, sound, video and OpenGL for Wine), and what one needs of
   # them is in its Depends.
@@ -139,9 +157,7 @@ install_purposes() {
     status=1
   fi
   if [ "$status" = 0 ]; then
-    while read -r kind name; do
-      [ "$kind" != remove ] || removed+="${removed:+ }$name"
-    done < <(packages_removed <<<"$plan")
+    removed=$(packages_removed <<<"$plan" | paste -sd' ')
     if [ -n "$removed" ]; then
       echo "installing them would remove packages this machine has: $removed (each conflicts with, or breaks, a package they need: apt-get -s install says which); nothing was installed" >&2
       status=1

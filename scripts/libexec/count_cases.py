@@ -116,10 +116,10 @@ def summary(entries, reports, release):
             packages = (packages or 0) + sum(counted)
     lines = []
     for part, (passed, failed, skipped, seconds) in totals.items():
-        label = LABELS.get(part, part).format(release.removeprefix("not run: "))
         if part == "release" and release.startswith("not run: "):
             lines.append(f"release (32-bit, WoW64): {release}")
         else:
+            label = LABELS.get(part, part).format(release)
             lines.append(f"{label}: {said((passed, failed, skipped))}; its entries took {seconds:.0f} s")
     if packages is not None:
         lines.append(f"packages installed into bare Debians: {packages}")

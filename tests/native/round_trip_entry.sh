@@ -8,11 +8,8 @@
 #   round_trip_entry.sh REPO RELEASE LOG
 set -euo pipefail
 repo=$1 release=$2 log=$3
-no_bare_debian=${QUILLON_NO_BARE_DEBIAN-$(source "$repo/scripts/lib/all.sh" && bare_debian_unavailable)}
-if [ -n "$no_bare_debian" ]; then
-  echo "skipped: $no_bare_debian"
-  exit 77
-fi
+# Where no bare Debian can be made, skipped with the reason.
+(source "$repo/scripts/lib/all.sh" && skip_without_bare_debian) || exit
 if [ -n "${QUILLON_NO_EMULATOR:-}" ]; then
   echo "skipped: QUILLON_NO_EMULATOR is set, and a round trip registers the emulator"
   exit 77

@@ -11,13 +11,8 @@
 #   verify_other_debian_test.sh REPO WORK
 set -euo pipefail
 repo=$1 work=$2
-# Where no bare Debian can be made, skipped with the reason: scripts/test's
-# one probe decides (the same probe where CTest is run by hand).
-no_bare_debian=${QUILLON_NO_BARE_DEBIAN-$(source "$repo/scripts/lib/all.sh" && bare_debian_unavailable)}
-if [ -n "$no_bare_debian" ]; then
-  echo "skipped: $no_bare_debian"
-  exit 77
-fi
+# Where no bare Debian can be made, skipped with the reason.
+(source "$repo/scripts/lib/all.sh" && skip_without_bare_debian) || exit
 source "$(dirname "$0")/other_debian_fixture.sh"
 claiming_the_other_debian "$work/claims.exe"
 # signed FILE OUT: FILE signed as a maker signs it.
