@@ -14,7 +14,13 @@
 # installed and an i386 package installed by hand since, the undo leaves
 # the i386 architecture, naming that package. The file system after the
 # undo is compared with before, path by path, too.
-#   undo_round_trip.sh
+#
+# With --fewest, every case with the fewest packages: the purposes but the
+# one of Wine and X (run: 346 packages more in Debian 13), and the changes
+# the scripts make for it taken by the same code with smaller packages:
+# googletest's upgrade through libgtest-dev, the i386 architecture through
+# one small i386 library, and the zh_CN locale set up as for Wine.
+#   undo_round_trip.sh [--fewest]
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd -P)
 work=$(mktemp -d)
@@ -22,6 +28,11 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 by_hand=cmake
+case "${1:-}" in
+  "") fewest="" ;;
+  --fewest) fewest=yes ;;
+  *) echo "usage: undo_round_trip.sh [--fewest]" >&2; exit 2 ;;
+esac
 
 # The machine's state, a section each, as scripts/undo must leave it.
 machine_state() {
@@ -130,9 +141,20 @@ file_system >"$work/paths-before"
 echo "== the machine before (but for its packages: $(grep -c '^ii ' "$work/before") installed) (at $SECONDS s)"
 sed -n '/^== foreign/,$p' "$work/before"
 
-echo "== the scripts' changes (at $SECONDS s)"
+echo "== the scripts' changes$([ -z "$fewest" ] || echo ", with the fewest packages") (at $SECONDS s)"
+# The scripts' own purposes, and with --fewest a purpose of the round
+# trip's own in place of Wine's.
+cat "$repo/scripts/lib/packages.control" >"$work/packages.control"
+purposes=(build run signing test bare)
+if [ -n "$fewest" ]; then
+  printf '%s\n' '' 'Package: quillon-round-trip-deps' \
+    'Description: googletest, which the install upgrades, and one small i386 library' \
+    'Depends: libgtest-dev, libgcc-s1:i386' >>"$work/packages.control"
+  purposes=(build round-trip signing test bare)
+fi
 # shellcheck source=../../scripts/lib/all.sh
-(source "$repo/scripts/lib/all.sh" && ensure_packages build run signing test bare && set_up_emulator &&
+(source "$repo/scripts/lib/all.sh" && packages_control=$work/packages.control &&
+  ensure_packages "${purposes[@]}" && { [ -z "$fewest" ] || ensure_zh_cn_locale; } && set_up_emulator &&
   say_machine_changes 0) | tee "$work/changes-said"
 grep -q 'googletest upgraded from 0.1 to ' "$work/changes-said" || fail "the run did not name googletest as upgraded"
 machine_state >"$work/installed"
