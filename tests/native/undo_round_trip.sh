@@ -147,10 +147,10 @@ echo "== the scripts' changes$([ -z "$fewest" ] || echo ", with the fewest packa
 cat "$repo/scripts/lib/packages.control" >"$work/packages.control"
 purposes=(build run signing test bare)
 if [ -n "$fewest" ]; then
-  printf '%s\n' '' 'Package: quillon-round-trip-deps' \
-    'Description: googletest, which the install upgrades, and one small i386 library' \
+  printf '%s\n' '' 'Package: quillon-fewest-deps' \
+    'Description: in place of Wine'\''s: googletest, which the install upgrades, and one small i386 library' \
     'Depends: libgtest-dev, libgcc-s1:i386' >>"$work/packages.control"
-  purposes=(build round-trip signing test bare)
+  purposes=(build fewest signing test bare)
 fi
 # shellcheck source=../../scripts/lib/all.sh
 (source "$repo/scripts/lib/all.sh" && packages_control=$work/packages.control &&
