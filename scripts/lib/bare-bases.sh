@@ -1,7 +1,8 @@
 # The bare Debians that scripts/bare-debian keeps, one a release, so that a
 # run copies one in seconds instead of making it anew: a minimal debootstrap
 # of the release's archive as it stood when it was made, with that
-# archive's InRelease beside it. A base whose archive has moved on since is
+# archive's InRelease beside it, and the packages runs in it downloaded
+# (CODENAME.archives). A base whose archive has moved on since is
 # made anew (an install in it would upgrade its own packages, and it would
 # no longer be a bare Debian of today). The first base made is recorded
 # (machine-record.sh) and scripts/undo removes it. Sourced by all.sh.
@@ -20,6 +21,18 @@ bare_base_of() {
 is_bare_base() {
   local codename=${1#"$bare_bases"/}
   [ "$1" = "$bare_bases/$codename" ] && [[ $codename =~ ^[a-z]+$ ]] && codename_of "$codename" >/dev/null
+}
+
+# Links the packages (.deb files) of one apt archive folder into another
+# (FROM TO), or copies them where the two are on different file systems;
+# those TO has stay. Only whole ones: apt downloads into partial/, and
+# moves a package out once its checksum is the index's.
+share_debs() {
+  local deb
+  for deb in "$1"/*.deb; do
+    [ -f "$deb" ] && [ ! -e "$2/${deb##*/}" ] || continue
+    ln "$deb" "$2/" 2>/dev/null || cp "$deb" "$2/" || return
+  done
 }
 
 # Fetches the release's InRelease from the archive (CODENAME URI OUT),

@@ -8,7 +8,8 @@
 # are never seen outside it; a run to the end clones the commit; mounts left
 # under its tree by another run stop it. The base it keeps is made once,
 # recorded once, made anew where the archive has moved on, never left half
-# made, and scripts/undo removes it.
+# made, and scripts/undo removes it, with the packages runs downloaded,
+# which each run has from the runs before.
 #   bare_debian_test.sh REPO
 set -euo pipefail
 repo=$1
@@ -42,12 +43,15 @@ mkdir -p "$target"/{proc/sys/fs/binfmt_misc,sys,dev/pts,dev/shm,root,etc/dpkg/dp
 touch "$STUBS/debootstrap.started"
 [ "$STUB_DEBOOTSTRAP" != hang ] || exec sleep 600
 STUB
-# chroot ROOT ...: writes down the mounts it sees under ROOT and its mount
-# namespace, then hangs or ends.
+# chroot ROOT ...: writes down the mounts it sees under ROOT, its mount
+# namespace and the packages in apt's archive folder, downloads one of its
+# own there, then hangs or ends.
 cat >"$stubs/chroot" <<'STUB'
 #!/bin/bash
 grep -c " $(printf '%s' "$1" | sed 's/ /\\\\040/g')/" /proc/self/mounts >"$STUBS/mounts-inside" || true
 readlink /proc/self/ns/mnt >"$STUBS/mount-namespace"
+ls "$1/var/cache/apt/archives" >"$STUBS/archives-inside"
+echo "$RANDOM" >"$1/var/cache/apt/archives/downloaded-${RANDOM}${RANDOM}_1_all.deb"
 touch "$STUBS/chroot.started"
 [ "$STUB_CHROOT" != hang ] || exec sleep 600
 STUB
@@ -178,18 +182,25 @@ expect_nothing_left "a whole run"
 [ -d "$base" ] && cmp -s "$stubs/InRelease" "$base.InRelease" || fail "a whole run kept no base with its archive's InRelease"
 
 # The base kept: copied, not made, while the archive stands; made anew once
-# it moves on; recorded once.
+# it moves on; recorded once. The packages a run downloaded are there for
+# the next, while the archive stands.
 for archive in stands "moves on"; do
   [ "$archive" = stands ] || archive_moves_on
+  kept_before=$(ls "$base.archives")
   run ok ok
   ended_within 60
   [ "$ended" = 0 ] || fail "a run while the archive $archive exited $ended: $(cat "$work/out")"
   if [ "$archive" = stands ]; then
     [ ! -e "$stubs/debootstrap.started" ] || fail "the base was made anew, though the archive stands"
+    [ -n "$kept_before" ] && [ "$(cat "$stubs/archives-inside")" = "$kept_before" ] ||
+      fail "the run had not the packages the one before it downloaded ($kept_before) but: $(cat "$stubs/archives-inside")"
   else
     [ -e "$stubs/debootstrap.started" ] || fail "the base was not made anew, though the archive moved on"
     grep -q "as its archive has moved on" "$work/out" || fail "its making anew is not said: $(cat "$work/out")"
+    [ ! -s "$stubs/archives-inside" ] || fail "the packages of the archive before were kept: $(cat "$stubs/archives-inside")"
   fi
+  [ "$(comm -13 <(echo "$kept_before") <(ls "$base.archives") | wc -l)" = 1 ] && [ -n "$(ls "$base.archives")" ] ||
+    fail "what the run downloaded was not kept: before $kept_before, after $(ls "$base.archives")"
   expect_nothing_left "a run while the archive $archive"
 done
 recorded=$(bash "$checkout/scripts/libexec/machine-record" check "$QUILLON_RECORD" 2>&1 | grep -c "^bare-base	$base\$" || true)
@@ -209,4 +220,4 @@ said=$("$checkout/scripts/undo" 2>&1) || fail "scripts/undo failed: $said"
 [ ! -e "$QUILLON_BARE_BASES" ] || fail "scripts/undo left $(ls -A "$QUILLON_BARE_BASES"): $said"
 
 [ "$failures" = 0 ] || exit 1
-echo "ok: Ctrl-C ends it within seconds at either step, nothing left; a KILL leaves no process or namespace; the whole bound ends a hanging step; mounts unseen outside; another user's checkout cloned; a stale mount stops it; the base kept is copied while the archive stands, made anew when it moves on, recorded once and undone"
+echo "ok: Ctrl-C ends it within seconds at either step, nothing left; a KILL leaves no process or namespace; the whole bound ends a hanging step; mounts unseen outside; another user's checkout cloned; a stale mount stops it; the base kept is copied while the archive stands, made anew when it moves on, recorded once and undone, and each run has the packages the runs before downloaded"
