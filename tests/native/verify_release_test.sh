@@ -223,12 +223,16 @@ cases=(
   "signed.exe|0|judged: the copy's bytes, sha256 $(sha256sum <"$work/signed.exe" | cut -d' ' -f1)|"
 )
 printf 'Format: 1.0\nSource: quillon\n' >"$work/no-release.buildinfo"
+# Each file and options of the cases given checked once, against every
+# case that names them.
 judge() {
   local case file expected_status expected_text options said status
+  local -A verdicts=()
   for case in "$@"; do
     IFS='|' read -r file expected_status expected_text options <<<"$case"
     # shellcheck disable=SC2086 # the options are words
-    said=$(verdict "$file" $options)
+    [ -n "${verdicts["$file|$options"]:-}" ] || verdicts["$file|$options"]=$(verdict "$file" $options)
+    said=${verdicts["$file|$options"]}
     status=${said%%$'\n'*} said=${said#*$'\n'}
     [ "$status" = "$expected_status" ] || fail "$file ${options}: exited $status, not $expected_status: $said"
     grep -qF -- "$expected_text" <<<"$said" || fail "$file ${options}: does not say \"$expected_text\": $said"
