@@ -20,21 +20,22 @@ set_tests_properties(setup.wine_template PROPERTIES FIXTURES_SETUP quillon_wine_
 # 13 (skipped, with the reason, where no bare Debian can be made). Debian
 # 12's takes the set-up's whole list, Wine's 32-bit half with it; Debian
 # 13's takes every case with the fewest packages (--fewest: without Wine and
-# X, which are 346 packages there). On a core of their own they take 129 s
-# and 141 s with the bare bases kept, 247 s and 296 s in the schedule on two
-# cores, and a few minutes more the first time, while debootstrap makes a
-# base: half an hour each, scripts/bare-debian's own bound a minute inside
-# it so that it still cleans up. They are the longest entries, so they
-# start first (COST, the seconds they took there, as for the other long
-# entries).
+# X, which are 346 packages there). In the schedule on two cores they took
+# 212 s and 187 s with the bare bases kept, and take a few minutes more the
+# first time, while debootstrap makes a base: half an hour each,
+# scripts/bare-debian's own bound a minute inside it so that it still
+# cleans up. They are the longest entries, so they start first (COST, the
+# seconds they took there, as for the other long entries).
 foreach(release IN ITEMS 12 13)
   set(fewest "")
+  set(cost 212)
   if(release STREQUAL 13)
     set(fewest --fewest)
+    set(cost 187)
   endif()
   add_test(round_trip.debian${release} bash "${QUILLON_REPO}/tests/native/round_trip_entry.sh"
            "${QUILLON_REPO}" ${release} "${QUILLON_LOGS}/round-trip-${release}.log" ${fewest})
-  set_tests_properties(round_trip.debian${release} PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77 COST 300
+  set_tests_properties(round_trip.debian${release} PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77 COST ${cost}
                        ENVIRONMENT QUILLON_BARE_SECONDS=1740)
   if(QUILLON_ROUND_TRIPS_APART)
     set_tests_properties(round_trip.debian${release} PROPERTIES RESOURCE_LOCK quillon_emulator_handler)
