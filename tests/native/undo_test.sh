@@ -4,9 +4,10 @@
 # line the scripts never write, a record that is not root's alone, cut
 # short, or with a line changed or taken away, is refused before anything
 # is done, naming the first bad line; a record of scripts older than its
-# checksums is still taken; --dry-run, and a user without root (a
-# stand-in id and sudo), list what would be done and leave the record as it
-# was. The record is one of the test's own (QUILLON_RECORD); what undo does
+# checksums is still taken, and an upgrade older records name is kept at
+# its version, a package of two architectures too; --dry-run, and a user
+# without root (a stand-in id and sudo), list what would be done and leave
+# the record as it was. The record is one of the test's own (QUILLON_RECORD); what undo does
 # for real is proven in a bare Debian (undo_round_trip.sh). docs/building.md
 # describes each kind of change it takes. Root only: the record must be
 # root's.
@@ -50,8 +51,15 @@ write_record() {
 backports=/etc/apt/sources.list.d/quillon-bookworm-backports.sources
 valid=("packages|quillon-build-deps|$(dpkg-query -W -f='${Package} ' | sed 's/ $//')" "locale|zh_CN.UTF-8|commented"
   "apt-source|$backports|" "binfmt-handler|quillon-i386|")
+# An upgrade that older records name, of a package installed in two
+# architectures where there is one (Multi-Arch: same, both at one version;
+# dpkg-query gives a version for each): the undo keeps it at that version.
+twin=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | sed -n 's/^ii  *//p' | sort | uniq -d | head -n 1)
+twin=${twin:-dpkg}
+twin_version=$(dpkg-query -W -f='${Version}\n' "$twin" | head -n 1)
 # record | who | argument | exit | what it says | record afterwards
 cases=(
+  "an upgrade|root|--dry-run|0|^  keeping $twin at [^ ]+ \\(it was 0\\.1\\)|kept"
   "none|root||0|^nothing to undo|gone"
   "valid|root|--dry-run|0|^the zh_CN.UTF-8 locale:$|kept"
   "valid|user||1|needs root|kept"
@@ -73,6 +81,7 @@ for case in "${cases[@]}"; do
     "foreign line") write_record "binfmt-handler|quillon-i386|" "apt-source|/etc/passwd|" ;;
     "another's") write_record "${valid[@]}"; chown nobody "$QUILLON_RECORD" ;;
     older) write_record --older "${valid[@]}" ;;
+    "an upgrade") write_record "${valid[@]}" "upgraded|$twin|0.1 $twin_version" ;;
     "cut short") write_record "${valid[@]}"; truncate -s -30 "$QUILLON_RECORD" ;;
     "without its last line") write_record "${valid[@]}"; sed -i '$d' "$QUILLON_RECORD" ;;
     "a line changed") write_record "${valid[@]}"; sed -i '5s/commented/absent/' "$QUILLON_RECORD" ;;
