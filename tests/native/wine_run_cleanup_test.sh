@@ -68,7 +68,7 @@ status=0
 wait "$session" || status=$?
 [ "$status" != 0 ] || fail "wine-run succeeded without a template"
 left=$(pgrep -s "$session" || true)
-[ -z "$left" ] || { fail "wine-run left processes of its session: $(ps -o pid=,comm= -p $left | tr '\n' ' ')"; kill $left; }
+[ -z "$left" ] || { fail "wine-run (session $session) left processes of its session: $(ps -o pid=,ppid=,sid=,stat=,args= -p $left | tr '\n' ' ')"; kill $left; }
 ls -d "$root"/run.* | grep -qv 'run\.\(killed\|unmarked\|alive\|marking\|forged\|other\)$' &&
   fail "wine-run left its own folder"
 
