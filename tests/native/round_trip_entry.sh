@@ -23,6 +23,6 @@ if [ "$status" = 0 ]; then
   grep '^ok: \|^packages installed into this bare Debian: ' "$log" || true
 else
   tail -n 60 "$log"
-  echo "scripts/bare-debian $release --round-trip $* exited $status; its whole output: $log"
+  echo "scripts/bare-debian $release --round-trip${*:+ $*} exited $status; its whole output: $log"
 fi
 exit $status
