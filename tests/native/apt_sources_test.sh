@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Which apt sources scripts/lib/emulator.sh counts as serving a suite: only those
-# apt itself reads (*.sources and *.list files, "deb" entries, neither
-# commented nor disabled), as apt itself says. A backports entry that apt ignores must not stop
-# the scripts from adding the one they need, and the one they add goes again
-# when the install fails; the machine's record holds it while it is there.
+# Which apt sources scripts/lib/emulator.sh counts as serving a suite: only
+# those apt itself reads (*.sources and *.list files, "deb" entries, neither
+# commented nor disabled), as apt itself says. A backports entry that apt
+# ignores must not stop the scripts from adding the one they need, and the
+# one they add goes again when the install fails; the machine's record holds
+# it while it is there.
 set -euo pipefail
 repo=$(mktemp -d)
 trap 'rm -rf "$repo"' EXIT
