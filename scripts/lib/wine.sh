@@ -34,15 +34,20 @@ wine_environment() {
 # not made in time is removed, never marked ready. At most the seconds given
 # (prefix_making_seconds unless told), so that it fits inside a CTest
 # entry's ten minutes with the test still to run; it takes under a minute
-# here.
+# here. With no-window-manager, for programs on a virtual screen of ours,
+# where none runs: Wine is told so (its X11 driver's Managed), or it waits
+# two seconds for one at every window a program hides or closes.
 prefix_making_seconds=300
+wine_x11_settings='HKCU\Software\Wine\X11 Driver'
 ensure_wine_prefix() {
-  local kind="wow64=$(can_run_32_bit)" seconds=${1:-$prefix_making_seconds}
+  local kind="wow64=$(can_run_32_bit)" seconds=${1:-$prefix_making_seconds} screen=${2:-}
+  [ -z "$screen" ] || kind+=" $screen"
   [ "$(cat "$WINEPREFIX/.ready" 2>/dev/null)" != "$kind" ] || return 0
   rm -rf "$WINEPREFIX"
   # A fifth of the time for the wineserver to end: a minute of five.
   local status=0 failure="" booting=$((seconds - seconds / 5)) stopping=$((seconds / 5))
-  timeout "$booting" "$wine64_loader" wineboot -i >/dev/null 2>&1 || status=$?
+  timeout "$booting" sh -c '"$1" wineboot -i && { [ -z "$2" ] || "$1" reg add "$3" /v Managed /d N /f; }' \
+    _ "$wine64_loader" "$screen" "$wine_x11_settings" >/dev/null 2>&1 || status=$?
   case $status in
     0) stop_wineserver "$stopping" || failure="its wineserver did not stop within $stopping seconds" ;;
     124) failure="wineboot did not finish within $booting seconds" ;;
@@ -56,11 +61,11 @@ ensure_wine_prefix() {
   fi
   echo "$kind" >"$WINEPREFIX/.ready"
 }
-
 # The template prefix that scripts/wine-run copies for each run, made by the
 # first run that needs it while the others wait for it, under the lock
 # given; waiting and making together take at most the seconds given
-# (prefix_making_seconds unless told).
+# (prefix_making_seconds unless told). Made for virtual screens without a
+# window manager, where wine-run runs unless given a display.
 ensure_wine_template() {
   local root=$1 seconds=${2:-$prefix_making_seconds}
   mkdir -p "$root"
@@ -70,7 +75,7 @@ ensure_wine_template() {
     left=$((seconds - (SECONDS - started)))
     [ "$left" -gt 0 ] || { echo "the Wine template in $root/template: no time was left to make it" >&2; exit 1; }
     wine_environment "$root/template"
-    ensure_wine_prefix "$left"
+    ensure_wine_prefix "$left" no-window-manager
   ) 9>"$root/template.lock"
 }
 

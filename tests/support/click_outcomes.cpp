@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace quillon::testing {
 
@@ -11,8 +12,16 @@ void expect_click_outcome(form_driver& driver, const click_case& c, const machin
     for (const scoped_process* started : setup.processes()) {
         ASSERT_TRUE(started->ready_by(limit));
     }
+    const bool text_changes = driver.log_text() != c.text;
+    const std::vector<DWORD> shown_before = driver.pixels_of(driver.log_box());
     driver.click(c.pressed == button::check ? driver.check_button() : driver.remove_button());
     EXPECT_TRUE(driver.wait_for_log(c.text));
+    // The box holds its new text before the screen shows it: until then the
+    // screen shows the last outcome, which may have had the same ink.
+    if (text_changes) {
+        EXPECT_TRUE(driver.eventually([&] { return driver.pixels_of(driver.log_box()) != shown_before; }))
+            << "the screen still shows the log box as it was before the click";
+    }
     EXPECT_EQ(driver.wait_for_ink(driver.log_box(), c.colour), c.colour);
     driver.save_screenshot(screenshot_path(c.name));
     EXPECT_TRUE(all_end_by(setup.processes(), limit));

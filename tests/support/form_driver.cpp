@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace quillon::testing {
 
@@ -138,12 +139,22 @@ ink form_driver::wait_for_ink(HWND box, ink expected) const {
     return shown;
 }
 
+std::vector<DWORD> form_driver::pixels_of(HWND box) const { return screen_pixels(client_rect_on_screen(box)); }
+
 ink form_driver::ink_of(HWND box) const {
-    const std::vector<DWORD> pixels = screen_pixels(client_rect_on_screen(box));
+    const std::vector<DWORD> pixels = pixels_of(box);
     return classify_ink(std::vector<std::uint32_t>(pixels.begin(), pixels.end()));
 }
 
 void form_driver::save_screenshot(const std::filesystem::path& file) const {
+    // The banner's place shows one colour until its picture is painted there
+    // (after the boxes, which the test has waited for); none where it has no
+    // room.
+    eventually([this] {
+        const std::vector<DWORD> banner = pixels_of(this->banner());
+        return banner.empty() ||
+               std::adjacent_find(banner.begin(), banner.end(), std::not_equal_to<>()) != banner.end();
+    });
     RECT area{};
     ::GetWindowRect(form_, &area);
     std::vector<DWORD> pixels = screen_pixels(area);

@@ -74,7 +74,9 @@ public:
     // ink the box shows in the end.
     ink wait_for_ink(HWND box, ink expected) const;
 
-    // The ink a box's text is painted in now.
+    // What the screen shows of a box's client area now, and the ink of its
+    // text there.
+    std::vector<DWORD> pixels_of(HWND box) const;
     ink ink_of(HWND box) const;
     // Saves what the screen shows of the window as a BMP file.
     void save_screenshot(const std::filesystem::path& file) const;
