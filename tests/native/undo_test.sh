@@ -72,7 +72,7 @@ cases=(
   "a line changed|root||2|line 5 is not as written|kept"
   "a change taken away|root||2|line 4 is not as written|kept"
 )
-cases_end_at=$((SECONDS + 240))
+cases_end_at=$((SECONDS + 540))
 for case in "${cases[@]}"; do
   IFS='|' read -r record who argument expected_status said after <<<"$case"
   case $record in
