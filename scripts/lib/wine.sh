@@ -61,6 +61,7 @@ ensure_wine_prefix() {
   fi
   echo "$kind" >"$WINEPREFIX/.ready"
 }
+
 # The template prefix that scripts/wine-run copies for each run, made by the
 # first run that needs it while the others wait for it, under the lock
 # given; waiting and making together take at most the seconds given
