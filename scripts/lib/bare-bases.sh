@@ -16,6 +16,14 @@ bare_base_of() {
   echo "$bare_bases/$1"
 }
 
+# What is kept of a base (ARRAY BASE: into the array named): the base, the
+# one being made, its archive's InRelease and the packages downloaded for
+# it; its lock beside them stays while runs may take it.
+bare_base_files() {
+  local -n bare_base_files_into=$1  # a name no caller's array has
+  bare_base_files_into=("$2" "$2.new" "$2.InRelease" "$2.archives")
+}
+
 # True where PATH is the base of a release the project builds on: what the
 # record may name.
 is_bare_base() {
